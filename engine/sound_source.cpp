@@ -1,0 +1,19 @@
+#include "sound_source.h"
+
+#include "platform/ascii_case.h"
+#include "wave_header.h"
+
+bool IsHeaderBearing(std::string_view path) {
+  return UpperCaseAscii(std::string(path)).find(".WAV") != std::string::npos;
+}
+
+std::optional<SoundSource> OpenSoundSource(const std::string& path) {
+  std::optional<SourceFile> file = SourceFile::Open(path);
+  if (!file) return std::nullopt;
+  std::int64_t length = file->Size();
+  if (!IsHeaderBearing(path)) return SoundSource{std::move(*file), length};
+  // A header-bearing file no longer than a header holds no samples at all.
+  if (length <= static_cast<std::int64_t>(kWaveHeaderSize)) return SoundSource{std::move(*file), 0};
+  if (!file->SeekTo(kWaveHeaderSize)) return std::nullopt;
+  return SoundSource{std::move(*file), length - static_cast<std::int64_t>(kWaveHeaderSize)};
+}

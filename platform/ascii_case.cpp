@@ -1,0 +1,19 @@
+#include "ascii_case.h"
+
+#include <algorithm>
+
+namespace {
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+std::string UpperCaseAscii(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), &UpperAscii);
+  return text;
+}
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return UpperAscii(x) == UpperAscii(y); });
+}

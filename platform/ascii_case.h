@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// File names are compared and upper-cased in ASCII only, so that the bytes of UTF-8 names pass
+// through unchanged.
+std::string UpperCaseAscii(std::string text);
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);

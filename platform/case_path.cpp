@@ -1,0 +1,70 @@
+#include "case_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <string_view>
+
+#include "ascii_case.h"
+
+namespace {
+
+std::string Join(const std::string& directory, std::string_view name) {
+  if (directory.empty()) return std::string(name);
+  if (directory.back() == '/') return directory + std::string(name);
+  return directory + '/' + std::string(name);
+}
+
+bool EntryExists(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+std::optional<std::string> MatchEntry(const std::string& directory, std::string_view name) {
+  if (name == "." || name == ".." || EntryExists(Join(directory, name))) return std::string(name);
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.empty() ? "." : directory.c_str()),
+                                          &::closedir);
+  if (!dir) return std::nullopt;
+  std::optional<std::string> best;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    std::string_view candidate(entry->d_name);
+    if (EqualIgnoringAsciiCase(candidate, name) && (!best || candidate < *best)) {
+      best = std::string(candidate);
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+std::optional<std::string> ResolveExistingPath(const std::string& path) {
+  std::string resolved = path.starts_with('/') ? "/" : "";
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string_view component(path.data() + start, end - start);
+    if (!component.empty()) {
+      std::optional<std::string> entry = MatchEntry(resolved, component);
+      if (!entry) return std::nullopt;
+      resolved = Join(resolved, *entry);
+    }
+    start = end + 1;
+  }
+  if (resolved.empty()) resolved = ".";
+  return resolved;
+}
+
+std::optional<std::string> ResolveCreationPath(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  std::string directory;
+  if (slash != std::string::npos) {
+    std::optional<std::string> resolved = ResolveExistingPath(path.substr(0, slash + 1));
+    if (!resolved) return std::nullopt;
+    directory = *resolved;
+  }
+  return Join(directory, MatchEntry(directory, name).value_or(name));
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// The program builds upper-case paths and treats file names without regard to case, while the
+// host's file system tells the cases apart. These find the entry a path means: in each directory an
+// entry spelled exactly as given wins, otherwise the first ASCII case-insensitive match in byte
+// order.
+
+// The existing entry that the path names, or nothing when some component matches no entry.
+std::optional<std::string> ResolveExistingPath(const std::string& path);
+
+// Where a file of that path is to be created: its directory must exist; its name is the existing
+// entry it matches, or else the name as given.
+std::optional<std::string> ResolveCreationPath(const std::string& path);

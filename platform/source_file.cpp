@@ -1,0 +1,46 @@
+#include "source_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "case_path.h"
+#include "file_calls.h"
+
+namespace {
+
+bool IsRegularFile(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+std::optional<SourceFile> SourceFile::Open(const std::string& path) {
+  std::optional<std::string> resolved = ResolveExistingPath(path);
+  // Checked before opening, since merely opening some devices has effects.
+  if (!resolved || !IsRegularFile(*resolved)) return std::nullopt;
+  UniqueFd fd(::open(resolved->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat info;
+  // Checked again on the descriptor: the entry may have been replaced in between.
+  if (!fd.IsOpen() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (::fcntl(fd.Get(), F_SETFL, 0) != 0) return std::nullopt;
+  ::posix_fadvise(fd.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  return SourceFile(std::move(fd), info.st_size);
+}
+
+bool SourceFile::SeekTo(std::int64_t offset) {
+  return ::lseek(m_fd.Get(), offset, SEEK_SET) == offset;
+}
+
+bool SourceFile::ReadExactly(std::span<std::byte> buffer) {
+  while (!buffer.empty()) {
+    ssize_t count = ActiveFileCalls().read(m_fd.Get(), buffer.data(), buffer.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return false;
+    buffer = buffer.subspan(static_cast<std::size_t>(count));
+  }
+  return true;
+}

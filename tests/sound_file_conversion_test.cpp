@@ -1,0 +1,351 @@
+#include "engine/sound_file_conversion.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/conversion_error.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ConversionTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(GetConversionError(), ceSuccess); }
+  void TearDown() override { TakeConversionMessage(); }
+
+  bool Convert(const std::string& source, const std::string& destination, std::int32_t rate) {
+    return ConvertSoundFile((dir / source).string(), (dir / destination).string(), rate);
+  }
+  // The failure's message, taken as the window takes it.
+  std::string Message() { return TakeConversionMessage(); }
+
+  TempDir dir;
+};
+
+struct SizeCase {
+  const char* name;
+  std::size_t length;
+  std::int32_t rate;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+
+class ConversionSizeTest : public ConversionTest, public testing::WithParamInterface<SizeCase> {};
+
+TEST_P(ConversionSizeTest, WritesHeaderThenEverySourceByte) {
+  const SizeCase& c = GetParam();
+  std::vector<std::byte> samples = PatternBytes(c.length, 1);
+  WriteFile(dir / "SOUND.RAW", samples);
+
+  ASSERT_TRUE(Convert("SOUND.RAW", "SOUND.WAV", c.rate));
+  EXPECT_EQ(GetConversionError(), ceSuccess);
+  EXPECT_EQ(ReadFile(dir / "SOUND.WAV"), Concat(ExpectedHeader(c.length, c.rate), samples));
+  EXPECT_EQ(ReadFile(dir / "SOUND.RAW"), samples);
+
+  WaveFileFacts facts = ReadWaveFacts(dir / "SOUND.WAV");
+  EXPECT_TRUE(facts.readable);
+  EXPECT_EQ(facts.sampleRate, c.rate);
+  EXPECT_EQ(facts.channels, 1);
+  EXPECT_TRUE(facts.unsignedEightBitPcm);
+  EXPECT_EQ(facts.frames, static_cast<std::int64_t>(c.length));
+}
+
+INSTANTIATE_TEST_SUITE_P(BlockBoundaries, ConversionSizeTest,
+                         testing::Values(SizeCase{"Empty", 0, 22000}, SizeCase{"OneByte", 1, 1000},
+                                         SizeCase{"OddLength", 999, 99999},
+                                         SizeCase{"FillsFirstBlockExactly", 32724, 11000},
+                                         SizeCase{"OneOverFirstBlock", 32725, 7330},
+                                         SizeCase{"ExactlyOneBlock", 32768, 5500},
+                                         SizeCase{"SeveralBlocks", 100000, 8000}),
+                         [](const testing::TestParamInfo<SizeCase>& info) {
+                           return info.param.name;
+                         });
+
+std::vector<std::size_t> g_writeSizes;
+ssize_t RecordingWrite(int fd, const void* buffer, std::size_t count) {
+  g_writeSizes.push_back(count);
+  return ::write(fd, buffer, count);
+}
+
+TEST_F(ConversionTest, WritesWholeBlocksAfterTheHeaderShareTheFirst) {
+  WriteFile(dir / "SOUND.RAW", PatternBytes(100000));
+  g_writeSizes.clear();
+  {
+    FileCallsOverride recording({&::read, &RecordingWrite});
+    ASSERT_TRUE(Convert("SOUND.RAW", "SOUND.WAV", 22000));
+  }
+  EXPECT_EQ(g_writeSizes, (std::vector<std::size_t>{32768, 32768, 32768, 1740}));
+}
+
+std::vector<std::byte> WaveFileDeclaring16BitStereo(const std::vector<std::byte>& body) {
+  std::vector<std::byte> header = ExpectedHeader(static_cast<std::uint32_t>(body.size()), 44100);
+  header[22] = std::byte{2};   // channels
+  header[34] = std::byte{16};  // bits per sample
+  return Concat(header, body);
+}
+
+TEST_F(ConversionTest, SameNameAlternatesBetweenOneAndTwo) {
+  std::vector<std::byte> body = PatternBytes(5000, 2);
+  WriteFile(dir / "BELL.WAV", WaveFileDeclaring16BitStereo(body));
+
+  ASSERT_TRUE(Convert("BELL.WAV", "BELL.WAV", 11000));
+  EXPECT_EQ(ReadFile(dir / "BEL1.WAV"), Concat(ExpectedHeader(5000, 11000), body));
+  ASSERT_TRUE(Convert("BEL1.WAV", "BEL1.WAV", 7330));
+  EXPECT_EQ(ReadFile(dir / "BEL2.WAV"), Concat(ExpectedHeader(5000, 7330), body));
+  ASSERT_TRUE(Convert("BEL2.WAV", "BEL2.WAV", 5500));
+  EXPECT_EQ(ReadFile(dir / "BEL1.WAV"), Concat(ExpectedHeader(5000, 5500), body));
+
+  EXPECT_EQ(ReadFile(dir / "BELL.WAV"), WaveFileDeclaring16BitStereo(body));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"BEL1.WAV", "BEL2.WAV", "BELL.WAV"}));
+}
+
+TEST_F(ConversionTest, LowerCasePathIsTheSameNameAndHeaderBearing) {
+  std::vector<std::byte> body = PatternBytes(300, 3);
+  WriteFile(dir / "bell.wav", Concat(ExpectedHeader(300, 8000), body));
+
+  ASSERT_TRUE(Convert("bell.wav", "BELL.WAV", 22000));
+  EXPECT_EQ(ReadFile(dir / "BEL1.WAV"), Concat(ExpectedHeader(300, 22000), body));
+}
+
+TEST_F(ConversionTest, DirectoryNamedWithWavMakesTheSourceHeaderBearing) {
+  fs::create_directory(dir / "OLD.WAVES");
+  std::vector<std::byte> bytes = PatternBytes(144, 4);
+  WriteFile(dir / "OLD.WAVES/BELL.SND", bytes);
+
+  ASSERT_TRUE(Convert("OLD.WAVES/BELL.SND", "OLD.WAVES/BELL.WAV", 22000));
+  EXPECT_EQ(ReadFile(dir / "OLD.WAVES/BELL.WAV"),
+            Concat(ExpectedHeader(100, 22000), {bytes.begin() + 44, bytes.end()}));
+}
+
+TEST_F(ConversionTest, HeaderBearingSourceShorterThanAHeaderHasNoSamples) {
+  WriteFile(dir / "TINY.WAV", PatternBytes(30));
+  ASSERT_TRUE(Convert("TINY.WAV", "TINY.WAV", 22000));
+  EXPECT_EQ(ReadFile(dir / "TIN1.WAV"), ExpectedHeader(0, 22000));
+}
+
+TEST_F(ConversionTest, SameNameGuardChangesTheFileNameNotADottedDirectory) {
+  fs::create_directory(dir / "MY.SAMPLES");
+  WriteFile(dir / "MY.SAMPLES/TAKE.V2.WAV", PatternBytes(100));
+
+  ASSERT_TRUE(Convert("MY.SAMPLES/TAKE.V2.WAV", "MY.SAMPLES/TAKE.V2.WAV", 22000));
+  EXPECT_TRUE(fs::exists(dir / "MY.SAMPLES/TAKE.V1.WAV"));
+  EXPECT_FALSE(fs::exists(dir / "MY1SAMPLES"));
+}
+
+TEST_F(ConversionTest, FindsFilesWhateverTheirCaseAndReplacesAMatchingDestination) {
+  std::vector<std::byte> samples = PatternBytes(700, 5);
+  fs::create_directory(dir / "Sounds");
+  WriteFile(dir / "Sounds/bell.raw", samples);
+  WriteFile(dir / "Sounds/bell.wav", PatternBytes(10));
+
+  ASSERT_TRUE(Convert("SOUNDS/BELL.RAW", "SOUNDS/BELL.WAV", 22000));
+  EXPECT_EQ(ReadFile(dir / "Sounds/bell.wav"), Concat(ExpectedHeader(700, 22000), samples));
+  EXPECT_EQ(fs::directory_entry(dir / "Sounds").path().filename(), "Sounds");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "Sounds"), fs::directory_iterator()), 2);
+}
+
+TEST_F(ConversionTest, NewDestinationIsCreatedAsSpelled) {
+  WriteFile(dir / "bell.raw", PatternBytes(50));
+  ASSERT_TRUE(Convert("BELL.RAW", "BELL.WAV", 22000));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"BELL.WAV", "bell.raw"}));
+}
+
+TEST_F(ConversionTest, ExistingDestinationIsOverwrittenKeepingItsPermissions) {
+  WriteFile(dir / "BELL.RAW", PatternBytes(50));
+  WriteFile(dir / "BELL.WAV", PatternBytes(5000));
+  fs::permissions(dir / "BELL.WAV",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  ASSERT_TRUE(Convert("BELL.RAW", "BELL.WAV", 22000));
+  EXPECT_EQ(fs::file_size(dir / "BELL.WAV"), 94u);
+  EXPECT_EQ(fs::status(dir / "BELL.WAV").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(ConversionTest, DestinationThroughALinkReplacesTheLinkedFile) {
+  fs::create_directory(dir / "STORE");
+  WriteFile(dir / "STORE/REAL.WAV", PatternBytes(10));
+  fs::create_symlink(dir / "STORE/REAL.WAV", dir / "BELL.WAV");
+  WriteFile(dir / "BELL.RAW", PatternBytes(50));
+
+  ASSERT_TRUE(Convert("BELL.RAW", "BELL.WAV", 22000));
+  EXPECT_TRUE(fs::is_symlink(dir / "BELL.WAV"));
+  EXPECT_EQ(fs::file_size(dir / "STORE/REAL.WAV"), 94u);
+}
+
+TEST_F(ConversionTest, ReadOnlySourceConverts) {
+  std::vector<std::byte> samples = PatternBytes(80);
+  WriteFile(dir / "BELL.RAW", samples);
+  fs::permissions(dir / "BELL.RAW", fs::perms::owner_read);
+
+  ASSERT_TRUE(Convert("BELL.RAW", "BELL.WAV", 22000));
+  EXPECT_EQ(ReadFile(dir / "BELL.WAV"), Concat(ExpectedHeader(80, 22000), samples));
+}
+
+TEST_F(ConversionTest, SourcesThatAreNotRegularFilesCannotBeOpened) {
+  fs::create_directory(dir / "FOLDER");
+  ASSERT_EQ(::mkfifo((dir / "PIPE").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir / "ZERO");
+  WriteFile(dir / "FILE", PatternBytes(10));
+  for (const char* source : {"MISSING.RAW", "FOLDER", "PIPE", "ZERO", "FILE/INSIDE.RAW"}) {
+    SCOPED_TRACE(source);
+    EXPECT_FALSE(Convert(source, "OUT.WAV", 22000));
+    EXPECT_EQ(GetConversionError(), ceCannotOpen);
+    EXPECT_EQ(Message(), "Unable to Open Sound File");
+    EXPECT_FALSE(fs::exists(dir / "OUT.WAV"));
+  }
+}
+
+TEST_F(ConversionTest, SourceTooLongForTheHeaderFailsWithoutWriting) {
+  { std::ofstream sparse(dir / "HUGE.RAW"); }
+  fs::resize_file(dir / "HUGE.RAW", std::uintmax_t{1} << 31);
+
+  EXPECT_FALSE(Convert("HUGE.RAW", "HUGE.WAV", 22000));
+  EXPECT_EQ(Message(), "File I/O Error");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"HUGE.RAW"});
+}
+
+TEST_F(ConversionTest, DestinationThatCannotBeCreatedFails) {
+  WriteFile(dir / "BELL.RAW", PatternBytes(50));
+  fs::create_directory(dir / "BELL.WAV");
+  for (const char* destination : {"NOWHERE/BELL.WAV", "BELL.WAV", "BELL.RAW/X.WAV"}) {
+    SCOPED_TRACE(destination);
+    EXPECT_FALSE(Convert("BELL.RAW", destination, 22000));
+    EXPECT_EQ(Message(), "File I/O Error");
+  }
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"BELL.RAW", "BELL.WAV"}));
+}
+
+TEST_F(ConversionTest, ReadOnlyDestinationIsLeftAlone) {
+  if (RunningAsRoot()) GTEST_SKIP() << "permission bits do not stop root";
+  WriteFile(dir / "BELL.RAW", PatternBytes(50));
+  std::vector<std::byte> earlier = PatternBytes(20);
+  WriteFile(dir / "BELL.WAV", earlier);
+  fs::permissions(dir / "BELL.WAV", fs::perms::owner_read);
+
+  EXPECT_FALSE(Convert("BELL.RAW", "BELL.WAV", 22000));
+  EXPECT_EQ(Message(), "File I/O Error");
+  EXPECT_EQ(ReadFile(dir / "BELL.WAV"), earlier);
+}
+
+TEST_F(ConversionTest, UnwritableDirectoryFails) {
+  if (RunningAsRoot()) GTEST_SKIP() << "permission bits do not stop root";
+  fs::create_directory(dir / "LOCKED");
+  WriteFile(dir / "LOCKED/BELL.RAW", PatternBytes(50));
+  fs::permissions(dir / "LOCKED", fs::perms::owner_read | fs::perms::owner_exec);
+
+  EXPECT_FALSE(Convert("LOCKED/BELL.RAW", "LOCKED/BELL.WAV", 22000));
+  EXPECT_EQ(Message(), "File I/O Error");
+  fs::permissions(dir / "LOCKED", fs::perms::owner_all);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "LOCKED"), fs::directory_iterator()), 1);
+}
+
+// Each failure during the copy leaves the earlier destination as it was and no partial file.
+class FailedCopyTest : public ConversionTest {
+ protected:
+  void SetUp() override {
+    ConversionTest::SetUp();
+    WriteFile(dir / "BELL.RAW", PatternBytes(100000));
+    WriteFile(dir / "BELL.WAV", earlier);
+  }
+  void ExpectFailureLeftNothing() {
+    EXPECT_EQ(GetConversionError(), ceIoError);
+    EXPECT_EQ(Message(), "File I/O Error");
+    EXPECT_EQ(ReadFile(dir / "BELL.WAV"), earlier);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"BELL.RAW", "BELL.WAV"}));
+  }
+
+  std::vector<std::byte> earlier = PatternBytes(33, 9);
+};
+
+int g_callsBeforeFailure;
+ssize_t ReadThatFails(int fd, void* buffer, std::size_t count) {
+  if (g_callsBeforeFailure-- == 0) {
+    errno = EIO;
+    return -1;
+  }
+  return ::read(fd, buffer, count);
+}
+ssize_t WriteThatComesShort(int fd, const void* buffer, std::size_t count) {
+  if (g_callsBeforeFailure-- == 0) return ::write(fd, buffer, count / 2);
+  if (g_callsBeforeFailure < 0) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return ::write(fd, buffer, count);
+}
+
+TEST_F(FailedCopyTest, ReadFailureMidway) {
+  g_callsBeforeFailure = 1;
+  FileCallsOverride failing({&ReadThatFails, &::write});
+  EXPECT_FALSE(Convert("BELL.RAW", "BELL.WAV", 22000));
+  ExpectFailureLeftNothing();
+}
+
+TEST_F(FailedCopyTest, ShortWriteOfTheHeaderBlock) {
+  g_callsBeforeFailure = 0;
+  FileCallsOverride failing({&::read, &WriteThatComesShort});
+  EXPECT_FALSE(Convert("BELL.RAW", "BELL.WAV", 22000));
+  ExpectFailureLeftNothing();
+}
+
+TEST_F(FailedCopyTest, ShortWriteMidway) {
+  g_callsBeforeFailure = 2;
+  FileCallsOverride failing({&::read, &WriteThatComesShort});
+  EXPECT_FALSE(Convert("BELL.RAW", "BELL.WAV", 22000));
+  ExpectFailureLeftNothing();
+}
+
+TEST_F(FailedCopyTest, FullDisk) {
+  rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit limited = saved;
+  limited.rlim_cur = 50000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  bool converted = Convert("BELL.RAW", "BELL.WAV", 22000);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+
+  EXPECT_FALSE(converted);
+  ExpectFailureLeftNothing();
+}
+
+std::string g_changingSource;
+ssize_t ReadWhileSourceIsTruncated(int fd, void* buffer, std::size_t count) {
+  ::truncate(g_changingSource.c_str(), 40000);
+  return ::read(fd, buffer, count);
+}
+
+TEST_F(FailedCopyTest, SourceThatEndsEarly) {
+  g_changingSource = (dir / "BELL.RAW").string();
+  FileCallsOverride shrinking({&ReadWhileSourceIsTruncated, &::write});
+  EXPECT_FALSE(Convert("BELL.RAW", "BELL.WAV", 22000));
+  ExpectFailureLeftNothing();
+}
+
+ssize_t ReadWhileSourceGrows(int fd, void* buffer, std::size_t count) {
+  int out = ::open(g_changingSource.c_str(), O_WRONLY | O_APPEND);
+  (void)!::write(out, "MORE", 4);
+  ::close(out);
+  return ::read(fd, buffer, count);
+}
+
+TEST_F(ConversionTest, BytesAppendedDuringTheCopyAreNotCopied) {
+  std::vector<std::byte> samples = PatternBytes(40000);
+  WriteFile(dir / "BELL.RAW", samples);
+  g_changingSource = (dir / "BELL.RAW").string();
+  FileCallsOverride growing({&ReadWhileSourceGrows, &::write});
+
+  ASSERT_TRUE(Convert("BELL.RAW", "BELL.WAV", 22000));
+  EXPECT_EQ(ReadFile(dir / "BELL.WAV"), Concat(ExpectedHeader(40000, 22000), samples));
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+#include "test_support.h"
+
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+std::vector<std::byte> PatternBytes(std::size_t count, unsigned seed) {
+  std::vector<std::byte> bytes(count);
+  std::uint32_t state = 2463534242u + seed;
+  for (std::byte& b : bytes) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    b = static_cast<std::byte>(state);
+  }
+  return bytes;
+}
+
+void WriteFile(const std::filesystem::path& path, const std::vector<std::byte>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::vector<std::byte> ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::byte> bytes(chars.size());
+  std::transform(chars.begin(), chars.end(), bytes.begin(),
+                 [](char c) { return static_cast<std::byte>(c); });
+  return bytes;
+}
+
+TempDir::TempDir() {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "quavermill-test-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  m_path = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(m_path, ignored);
+}
+
+std::vector<std::string> TempDir::Names() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(m_path)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+FileCallsOverride::FileCallsOverride(FileCalls calls) : m_saved(ActiveFileCalls()) {
+  ActiveFileCalls() = calls;
+}
+
+FileCallsOverride::~FileCallsOverride() { ActiveFileCalls() = m_saved; }
+
+WaveFileFacts ReadWaveFacts(const std::filesystem::path& path) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (!file) return {};
+  WaveFileFacts facts;
+  facts.readable = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV;
+  facts.sampleRate = info.samplerate;
+  facts.channels = info.channels;
+  facts.unsignedEightBitPcm = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_U8;
+  facts.frames = info.frames;
+  sf_close(file);
+  return facts;
+}
+
+std::vector<std::byte> ExpectedHeader(std::uint32_t dataLength, std::uint32_t sampleRate) {
+  std::vector<std::byte> header;
+  auto tag = [&](const char* text) {
+    for (int i = 0; i < 4; ++i) header.push_back(static_cast<std::byte>(text[i]));
+  };
+  auto number = [&](std::uint32_t value, int width) {
+    for (int i = 0; i < width; ++i) header.push_back(static_cast<std::byte>(value >> (8 * i)));
+  };
+  tag("RIFF");
+  number(dataLength + 36, 4);
+  tag("WAVE");
+  tag("fmt ");
+  number(16, 4);
+  number(1, 2);
+  number(1, 2);
+  number(sampleRate, 4);
+  number(sampleRate, 4);
+  number(1, 2);
+  number(8, 2);
+  tag("data");
+  number(dataLength, 4);
+  return header;
+}
+
+std::vector<std::byte> Concat(std::vector<std::byte> a, const std::vector<std::byte>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+bool RunningAsRoot() { return ::geteuid() == 0; }

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/file_calls.h"
+
+std::vector<std::byte> PatternBytes(std::size_t count, unsigned seed = 0);
+void WriteFile(const std::filesystem::path& path, const std::vector<std::byte>& bytes);
+std::vector<std::byte> ReadFile(const std::filesystem::path& path);
+
+// A fresh directory for one test, removed with everything in it afterwards.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return m_path; }
+  std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
+  // The names in the directory, hidden ones included, sorted.
+  std::vector<std::string> Names() const;
+
+ private:
+  std::filesystem::path m_path;
+};
+
+// Puts other read and write calls in place for the lifetime of the object.
+class FileCallsOverride {
+ public:
+  explicit FileCallsOverride(FileCalls calls);
+  ~FileCallsOverride();
+
+ private:
+  FileCalls m_saved;
+};
+
+// What a real WAVE reader makes of a file.
+struct WaveFileFacts {
+  bool readable = false;
+  int sampleRate = 0;
+  int channels = 0;
+  bool unsignedEightBitPcm = false;
+  std::int64_t frames = 0;
+};
+WaveFileFacts ReadWaveFacts(const std::filesystem::path& path);
+
+// The WAVE header the engine should write, built independently of it.
+std::vector<std::byte> ExpectedHeader(std::uint32_t dataLength, std::uint32_t sampleRate);
+std::vector<std::byte> Concat(std::vector<std::byte> a, const std::vector<std::byte>& b);
+
+bool RunningAsRoot();
