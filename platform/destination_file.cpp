@@ -20,14 +20,14 @@ std::string FollowLink(const std::string& path) {
   return real ? std::string(real.get()) : path;
 }
 
-// The leading dot keeps the unfinished file out of directory listings.
+// The leading dot keeps the unfinished file out of directory listings; the name does not grow
+// with the destination's, which may already be as long as a name can be.
 UniqueFd CreateTemporary(const std::string& finalPath, std::string& temporaryPath) {
   std::size_t slash = finalPath.rfind('/');
   std::string directory = slash == std::string::npos ? "" : finalPath.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
   static unsigned serial = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporaryPath = directory + "." + name + "." + std::to_string(::getpid()) + "-" +
+    temporaryPath = directory + ".quavermill-" + std::to_string(::getpid()) + "-" +
                     std::to_string(serial++) + ".part";
     UniqueFd fd(::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (fd.IsOpen() || errno != EEXIST) return fd;

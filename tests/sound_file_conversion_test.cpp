@@ -182,6 +182,13 @@ TEST_F(ConversionTest, DestinationThroughALinkReplacesTheLinkedFile) {
   EXPECT_EQ(fs::file_size(dir / "STORE/REAL.WAV"), 94u);
 }
 
+TEST_F(ConversionTest, NameAsLongAsTheHostAllowsConverts) {
+  std::string stem(251, 'L');
+  WriteFile(dir / (stem + ".RAW"), PatternBytes(50));
+  ASSERT_TRUE(Convert(stem + ".RAW", stem + ".WAV", 22000));
+  EXPECT_EQ(fs::file_size(dir / (stem + ".WAV")), 94u);
+}
+
 TEST_F(ConversionTest, ReadOnlySourceConverts) {
   std::vector<std::byte> samples = PatternBytes(80);
   WriteFile(dir / "BELL.RAW", samples);
@@ -217,7 +224,9 @@ TEST_F(ConversionTest, SourceTooLongForTheHeaderFailsWithoutWriting) {
 TEST_F(ConversionTest, DestinationThatCannotBeCreatedFails) {
   WriteFile(dir / "BELL.RAW", PatternBytes(50));
   fs::create_directory(dir / "BELL.WAV");
-  for (const char* destination : {"NOWHERE/BELL.WAV", "BELL.WAV", "BELL.RAW/X.WAV"}) {
+  const std::string destinations[] = {"NOWHERE/BELL.WAV", "BELL.WAV", "BELL.RAW/X.WAV",
+                                      std::string(300, 'N') + ".WAV"};
+  for (const std::string& destination : destinations) {
     SCOPED_TRACE(destination);
     EXPECT_FALSE(Convert("BELL.RAW", destination, 22000));
     EXPECT_EQ(Message(), "File I/O Error");
