@@ -41,8 +41,26 @@ TEST_F(PathsTest, ExpandsAgainstTheCurrentDirectory) {
       {"/a/..", "/"},
       {"//a///b", "/A/B"},
       {"/caf\xc3\xa9.raw", "/CAF\xc3\xa9.RAW"},
+      {"take.v2.raw", cwd + "/TAKE.V2.RAW"},
+      {".hidden", cwd + "/.HIDDEN"},
+      {"..", UpperCaseOf(dir.path().string())},
+      {"/..", "/"},
+      {"/.", "/"},
+      {"/sounds/./", "/SOUNDS/"},
   };
   for (const auto& [typed, expanded] : cases) EXPECT_EQ(ExpandPath(typed), expanded) << typed;
+}
+
+TEST_F(PathsTest, KeepsTheHostsLimits) {
+  std::string longest(255, 'n');
+  EXPECT_EQ(ExpandPath("/" + longest + "/x"), "/" + std::string(255, 'N') + "/X");
+  EXPECT_EQ(ExpandPath("/" + longest + "n.raw"), "/" + std::string(255, 'N'));
+
+  std::string deep;
+  while (deep.size() < 5000) deep += "/" + std::string(200, 'd');
+  std::string expanded = ExpandPath(deep);
+  EXPECT_EQ(expanded.size(), 4095u);
+  EXPECT_EQ(expanded, UpperCaseOf(deep.substr(0, 4095)));
 }
 
 TEST_F(PathsTest, SplitsAtTheLastSlashAndTheNamesLastDot) {

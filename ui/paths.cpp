@@ -1,20 +1,14 @@
 #include "paths.h"
 
-#include <unistd.h>
-
 #include <climits>
 #include <vector>
 
-#include "platform/ascii_case.h"
+#include "platform/directory_reading.h"
+#include "text_conversion.h"
 
 namespace {
 
 constexpr std::size_t kMaxPathLength = PATH_MAX - 1;
-
-std::string CurrentDirectory() {
-  char buffer[PATH_MAX];
-  return ::getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string("/");
-}
 
 std::vector<std::string_view> FoldedComponents(std::string_view path) {
   std::vector<std::string_view> components;
@@ -45,7 +39,7 @@ std::string ExpandPath(std::string_view typed) {
   }
   if (components.empty() || typed.empty() || typed.ends_with('/')) result += '/';
   result.resize(std::min(result.size(), kMaxPathLength));
-  return UpperCaseAscii(std::move(result));
+  return AnsiUpper(std::move(result));
 }
 
 PathParts SplitPath(std::string_view fullPath) {

@@ -1,0 +1,148 @@
+#include "ui/directory_listing.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "test_support.h"
+#include "ui/control_ids.h"
+#include "ui/listings.h"
+#include "ui/window_services.h"
+#include "widget_test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A window with the browser's lists, in a small tree that becomes the current directory.
+class DirectoryListingTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    saved = fs::current_path();
+    window.Add(ControlKind::ListBox, ControlId::FileList);
+    window.Add(ControlKind::ListBox, ControlId::DirectoryList);
+    window.Add(ControlKind::StaticText, ControlId::PathText);
+    for (const char* name : {"a.raw", "B.RAW", "c.txt", ".hidden.raw"}) WriteFile(dir / name, {});
+    for (const char* name : {"sub", "Zdir", ".hiddendir", "sub/deeper"}) {
+      fs::create_directory(dir / name);
+    }
+    WriteFile(dir / "sub/in-sub.raw", {});
+    ASSERT_EQ(::mkfifo((dir / "fifo.raw").c_str(), 0600), 0);
+    MakeSocket(dir / "socket.raw");
+    fs::create_symlink("a.raw", dir / "link.raw");
+    fs::create_symlink("sub", dir / "linkdir");
+    fs::create_symlink("loop1", dir / "loop2");
+    fs::create_symlink("loop2", dir / "loop1");
+    fs::create_symlink("nowhere", dir / "dangling.raw");
+    fs::current_path(dir.path());
+  }
+  void TearDown() override {
+    fs::current_path(saved);
+    ::close(socketFd);
+  }
+  void MakeSocket(const fs::path& path) {
+    socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    ASSERT_EQ(::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  }
+  std::vector<std::string> Entries(int id) {
+    auto* list = dynamic_cast<ListBox*>(GetDlgItem(&window, id));
+    std::vector<std::string> entries;
+    for (int i = 0; i < list->count(); ++i) entries.push_back(list->item(i)->text().toStdString());
+    return entries;
+  }
+  std::string Path() { return GetDlgItemText(&window, ControlId::PathText, 4096); }
+  std::string Real(const std::string& relative) {
+    return fs::canonical(dir.path() / relative).string();
+  }
+
+  TempDir dir;
+  fs::path saved;
+  int socketFd = -1;
+  RecordingWindow window;
+};
+
+TEST_F(DirectoryListingTest, FilesListOnlyRegularFilesSortedWithoutRegardToCase) {
+  ListFiles(&window, "*.*");
+  EXPECT_EQ(Entries(ControlId::FileList),
+            (std::vector<std::string>{"a.raw", "B.RAW", "c.txt", "link.raw"}));
+  EXPECT_EQ(Path(), Real("."));
+  ListFiles(&window, "*.raw");
+  EXPECT_EQ(Entries(ControlId::FileList), (std::vector<std::string>{"a.raw", "B.RAW", "link.raw"}));
+  EXPECT_TRUE(window.notifications.empty());
+}
+
+TEST_F(DirectoryListingTest, DirectoriesListSubdirectoriesAndTheParentOnly) {
+  ListDirectories(&window);
+  EXPECT_EQ(Entries(ControlId::DirectoryList),
+            (std::vector<std::string>{"[..]", "[linkdir]", "[sub]", "[Zdir]"}));
+}
+
+TEST_F(DirectoryListingTest, SpecNamingADirectoryMakesItCurrentWhateverItsCase) {
+  EXPECT_TRUE(DlgDirList(&window, "SUB/*.RAW", ControlId::FileList, ControlId::PathText, 0));
+  EXPECT_EQ(fs::current_path(), Real("sub"));
+  EXPECT_EQ(Path(), Real("sub"));
+  EXPECT_EQ(Entries(ControlId::FileList), std::vector<std::string>{"in-sub.raw"});
+  ListDirectories(&window);
+  EXPECT_EQ(Entries(ControlId::DirectoryList), (std::vector<std::string>{"[..]", "[deeper]"}));
+
+  ListFiles(&window, "../*.*");
+  EXPECT_EQ(fs::current_path(), Real("."));
+}
+
+TEST_F(DirectoryListingTest, DirectoryThatCannotBeEnteredLeavesTheCurrentOne) {
+  WriteFile(dir / "sub/c.txt", {});
+  EXPECT_FALSE(DlgDirList(&window, "nowhere/*.txt", ControlId::FileList, ControlId::PathText, 0));
+  EXPECT_FALSE(DlgDirList(&window, "c.txt/*.txt", ControlId::FileList, ControlId::PathText, 0));
+  EXPECT_EQ(fs::current_path(), Real("."));
+  EXPECT_EQ(Entries(ControlId::FileList), std::vector<std::string>{"c.txt"});
+}
+
+TEST_F(DirectoryListingTest, UnreadableDirectoryStillOffersTheWayUp) {
+  if (RunningAsRoot()) GTEST_SKIP() << "permission bits do not stop root";
+  fs::permissions(dir / "sub", fs::perms::owner_exec);
+  EXPECT_FALSE(DlgDirList(&window, "sub/*.*", ControlId::DirectoryList, ControlId::PathText,
+                          DDL_EXCLUSIVE | DDL_DIRECTORY));
+  EXPECT_EQ(Entries(ControlId::DirectoryList), std::vector<std::string>{"[..]"});
+  fs::permissions(dir / "sub", fs::perms::owner_all);
+}
+
+TEST_F(DirectoryListingTest, RootHasNoParent) {
+  EXPECT_TRUE(DlgDirList(&window, "/*.*", ControlId::DirectoryList, ControlId::PathText,
+                         DDL_EXCLUSIVE | DDL_DIRECTORY));
+  EXPECT_EQ(Path(), "/");
+  std::vector<std::string> entries = Entries(ControlId::DirectoryList);
+  EXPECT_EQ(std::count(entries.begin(), entries.end(), "[..]"), 0);
+  EXPECT_NE(std::find(entries.begin(), entries.end(), "[tmp]"), entries.end());
+}
+
+TEST_F(DirectoryListingTest, SelectedEntriesComeBackAsNamesAndRelativeDirectories) {
+  ListFiles(&window, "*.*");
+  ListDirectories(&window);
+  auto* files = GetDlgItem(&window, ControlId::FileList);
+  auto* directories = GetDlgItem(&window, ControlId::DirectoryList);
+  EXPECT_EQ(DlgDirSelect(&window, ControlId::FileList), "");
+  SendMessage(files, LB_SETCURSEL, 1, 0);
+  EXPECT_EQ(DlgDirSelect(&window, ControlId::FileList), "B.RAW");
+  SendMessage(directories, LB_SETCURSEL, 0, 0);
+  EXPECT_EQ(DlgDirSelect(&window, ControlId::DirectoryList), "../");
+  SendMessage(directories, LB_SETCURSEL, 2, 0);
+  EXPECT_EQ(DlgDirSelect(&window, ControlId::DirectoryList), "sub/");
+
+  ListFiles(&window, "*.*");
+  EXPECT_EQ(SendMessage(files, LB_GETCURSEL, 0, 0), LB_ERR);
+}
+
+TEST_F(DirectoryListingTest, NameThatIsNotUtf8IsShownWithReplacementCharacters) {
+  WriteFile(dir / "bad\xff.raw", {});
+  ListFiles(&window, "bad*");
+  EXPECT_EQ(Entries(ControlId::FileList), std::vector<std::string>{"bad\xef\xbf\xbd.raw"});
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#include "widget_test_support.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+RecordingWindow::RecordingWindow() { resize(520, 330); }
+
+void RecordingWindow::OnNotification(const Notification& notification) {
+  notifications.push_back(notification);
+  if (reaction) reaction(notification);
+}
+
+std::vector<int> RecordingWindow::CodesFrom(int id) const {
+  std::vector<int> codes;
+  for (const Notification& n : notifications) {
+    if (n.id == id) codes.push_back(n.code);
+  }
+  return codes;
+}
+
+QWidget* RecordingWindow::Add(ControlKind kind, int id, const QString& caption) {
+  int row = static_cast<int>(children().size());
+  return CreateControl(this, kind, id, caption,
+                       QRect(10 + 170 * (row / 4), 10 + 75 * (row % 4), 150, 70));
+}
+
+// The window keeps the focus itself, so that no control has it when the window appears.
+void RecordingWindow::ShowActive() {
+  setFocusPolicy(Qt::ClickFocus);
+  setFocus();
+  show();
+  activateWindow();
+  if (!QTest::qWaitForWindowActive(this)) qWarning("the test window did not become active");
+}
+
+void WhenModalOpens(std::function<void(QWidget* modal)> action) {
+  QTimer::singleShot(10, [action] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      action(modal);
+    } else {
+      WhenModalOpens(action);
+    }
+  });
+}

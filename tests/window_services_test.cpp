@@ -1,0 +1,251 @@
+#include "ui/window_services.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "ui/cursor.h"
+#include "ui/dialog_box.h"
+#include "ui/message_box.h"
+#include "ui_probe_dialog.h"
+#include "widget_test_support.h"
+
+namespace {
+
+constexpr int kEdit = 119, kList = 109, kButton = 117, kRadio = 113, kOtherRadio = 114,
+              kLabel = 107;
+
+class WindowServicesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    window.Add(ControlKind::EditField, kEdit);
+    window.Add(ControlKind::ListBox, kList);
+    window.Add(ControlKind::PushButton, kButton, "&Convert");
+    window.Add(ControlKind::RadioButton, kRadio, "&22000");
+    window.Add(ControlKind::RadioButton, kOtherRadio, "&11000");
+    window.Add(ControlKind::StaticText, kLabel, "path");
+    window.ShowActive();
+    window.notifications.clear();
+  }
+  QWidget* Item(int id) { return GetDlgItem(&window, id); }
+  ListBox* List() { return dynamic_cast<ListBox*>(Item(kList)); }
+  void ClickEntry(int row, bool twice = false) {
+    QRect place = List()->visualItemRect(List()->item(row));
+    if (twice) {
+      // A view takes a double-click only on the entry that the press before it hit.
+      QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, place.center());
+      QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, place.center());
+    } else {
+      QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, place.center());
+    }
+  }
+
+  RecordingWindow window;
+};
+
+TEST_F(WindowServicesTest, ControlsAreFoundByIdAndReportWithIt) {
+  ASSERT_NE(Item(kButton), nullptr);
+  EXPECT_EQ(GetDlgItem(&window, 999), nullptr);
+  QTest::mouseClick(Item(kButton), Qt::LeftButton);
+  ASSERT_EQ(window.notifications.size(), 1u);
+  EXPECT_EQ(window.notifications[0].id, kButton);
+  EXPECT_EQ(window.notifications[0].control, Item(kButton));
+  EXPECT_EQ(window.notifications[0].code, BN_CLICKED);
+}
+
+TEST_F(WindowServicesTest, ModifiedFlagIsSetByTypingOnly) {
+  QWidget* edit = Item(kEdit);
+  std::vector<std::intptr_t> modifiedAtChange;
+  window.reaction = [&](const Notification& n) {
+    if (n.code == EN_CHANGE) modifiedAtChange.push_back(SendMessage(edit, EM_GETMODIFY, 0, 0));
+  };
+
+  QTest::keyClicks(edit, "80");
+  EXPECT_EQ(SendMessage(edit, EM_GETMODIFY, 0, 0), 1);
+  SendMessage(edit, EM_SETMODIFY, 0, 0);
+  EXPECT_EQ(SendMessage(edit, EM_GETMODIFY, 0, 0), 0);
+
+  SetWindowText(edit, "8000");
+  EXPECT_EQ(SendMessage(edit, EM_GETMODIFY, 0, 0), 0);
+  EXPECT_EQ(GetWindowText(edit, 10), "8000");
+  // Each change is reported while it is made, with the flag as typing or the program left it.
+  EXPECT_EQ(modifiedAtChange, (std::vector<std::intptr_t>{1, 1, 0}));
+
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  EXPECT_EQ(SendMessage(edit, EM_GETMODIFY, 0, 0), 1);
+}
+
+TEST_F(WindowServicesTest, TextIsReadToTheBufferLessOne) {
+  SetDlgItemText(&window, kEdit, "1234567890");
+  EXPECT_EQ(GetDlgItemText(&window, kEdit, 10), "123456789");
+  EXPECT_EQ(GetDlgItemText(&window, kEdit, 80), "1234567890");
+  SetDlgItemText(&window, kLabel, "/home/ann");
+  EXPECT_EQ(GetDlgItemText(&window, kLabel, 80), "/home/ann");
+  SetDlgItemText(&window, kEdit, "caf\xc3\xa9");
+  EXPECT_EQ(GetDlgItemText(&window, kEdit, 5), "caf\xc3\xa9");
+}
+
+TEST_F(WindowServicesTest, SelectionIsReadAndSetAsStartAndEnd) {
+  QWidget* edit = Item(kEdit);
+  SetWindowText(edit, "12345");
+  SendMessage(edit, EM_SETSEL, 0, MAKELONG(1, 3));
+  EXPECT_EQ(SendMessage(edit, EM_GETSEL, 0, 0), MAKELONG(1, 3));
+  EXPECT_EQ(static_cast<QLineEdit*>(edit)->selectedText(), "23");
+  SendMessage(edit, EM_SETSEL, 0, MAKELONG(2, 2));
+  EXPECT_EQ(SendMessage(edit, EM_GETSEL, 0, 0), MAKELONG(2, 2));
+  EXPECT_FALSE(static_cast<QLineEdit*>(edit)->hasSelectedText());
+}
+
+TEST_F(WindowServicesTest, FocusMovesAreReported) {
+  Item(kEdit)->setFocus();
+  Item(kList)->setFocus();
+  Item(kButton)->setFocus();
+  EXPECT_EQ(window.CodesFrom(kEdit), (std::vector<int>{EN_SETFOCUS, EN_KILLFOCUS}));
+  EXPECT_EQ(window.CodesFrom(kList), (std::vector<int>{LBN_SETFOCUS, LBN_KILLFOCUS}));
+}
+
+TEST_F(WindowServicesTest, ListSelectionIsTheUsersAndRemovedSilently) {
+  List()->FillSilently({"b.raw", "A.raw", "c.raw"});
+  EXPECT_EQ(SendMessage(List(), LB_GETCOUNT, 0, 0), 3);
+  EXPECT_EQ(List()->item(0)->text(), "A.raw");
+
+  List()->setFocus();
+  EXPECT_EQ(SendMessage(List(), LB_GETCURSEL, 0, 0), LB_ERR);
+  EXPECT_EQ(window.CodesFrom(kList), std::vector<int>{LBN_SETFOCUS});
+
+  ClickEntry(1);
+  EXPECT_EQ(SendMessage(List(), LB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(window.CodesFrom(kList), (std::vector<int>{LBN_SETFOCUS, LBN_SELCHANGE}));
+
+  SendMessage(List(), LB_SETCURSEL, -1, 0);
+  EXPECT_EQ(SendMessage(List(), LB_GETCURSEL, 0, 0), LB_ERR);
+  EXPECT_EQ(window.CodesFrom(kList).size(), 2u);
+
+  ClickEntry(2, true);
+  EXPECT_EQ(SendMessage(List(), LB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(window.CodesFrom(kList).back(), LBN_DBLCLK);
+}
+
+TEST_F(WindowServicesTest, CheckingAButtonSendsNothing) {
+  CheckDlgButton(&window, kRadio, 1);
+  EXPECT_EQ(SendMessage(Item(kRadio), BM_GETCHECK, 0, 0), 1);
+  EXPECT_EQ(SendMessage(Item(kOtherRadio), BM_GETCHECK, 0, 0), 0);
+  EXPECT_TRUE(window.notifications.empty());
+
+  QTest::mouseClick(Item(kOtherRadio), Qt::LeftButton);
+  EXPECT_EQ(window.CodesFrom(kOtherRadio), std::vector<int>{BN_CLICKED});
+  EXPECT_EQ(SendMessage(Item(kRadio), BM_GETCHECK, 0, 0), 0);
+}
+
+TEST_F(WindowServicesTest, HiddenControlKeepsItsText) {
+  SetWindowText(Item(kEdit), "8000");
+  ShowWindow(Item(kEdit), SW_HIDE);
+  EXPECT_FALSE(Item(kEdit)->isVisible());
+  ShowWindow(Item(kEdit), SW_SHOW);
+  EXPECT_TRUE(Item(kEdit)->isVisible());
+  EXPECT_EQ(GetWindowText(Item(kEdit), 10), "8000");
+  EnableWindow(Item(kButton), false);
+  EXPECT_FALSE(Item(kButton)->isEnabled());
+}
+
+struct BoxCase {
+  unsigned flags;
+  QMessageBox::Icon icon;
+  QMessageBox::StandardButtons buttons;
+  QMessageBox::StandardButton pressed;
+  int answer;
+};
+
+TEST_F(WindowServicesTest, MessageBoxShowsWhatTheFlagsAskAndAnswersThePressedButton) {
+  const BoxCase cases[] = {
+      {MB_OK | MB_ICONSTOP, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok, IDOK},
+      {MB_OKCANCEL | MB_ICONQUESTION, QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel,
+       QMessageBox::Cancel, IDCANCEL},
+      {MB_OKCANCEL | MB_ICONQUESTION, QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel,
+       QMessageBox::Ok, IDOK},
+      {MB_YESNO | MB_ICONSTOP, QMessageBox::Critical, QMessageBox::Yes | QMessageBox::No,
+       QMessageBox::Yes, IDYES},
+      {MB_YESNO | MB_ICONSTOP, QMessageBox::Critical, QMessageBox::Yes | QMessageBox::No,
+       QMessageBox::No, IDNO},
+  };
+  for (const BoxCase& c : cases) {
+    QString text, caption;
+    QWidget* owner = nullptr;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    WhenModalOpens([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      text = box->text();
+      caption = box->windowTitle();
+      owner = box->parentWidget();
+      icon = box->icon();
+      buttons = box->standardButtons();
+      box->button(c.pressed)->click();
+    });
+    int answer = MessageBox(&window, "Invalid Frequency\r\nUse 1000 - 99999", "Error", c.flags);
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(text, "Invalid Frequency\nUse 1000 - 99999");
+    EXPECT_EQ(caption, "Error");
+    EXPECT_EQ(owner, &window);
+    EXPECT_EQ(icon, c.icon);
+    EXPECT_EQ(buttons, c.buttons);
+  }
+}
+
+TEST_F(WindowServicesTest, ControlsStillReportWhileAMessageBoxIsOpen) {
+  Item(kEdit)->setFocus();
+  window.notifications.clear();
+  WhenModalOpens([&](QWidget* modal) {
+    SetWindowText(Item(kEdit), "typed meanwhile");
+    static_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
+  });
+  MessageBox(&window, "Only numbers are allowed here (0..9)", "Input Error", MB_OK | MB_ICONSTOP);
+  EXPECT_EQ(window.CodesFrom(kEdit), (std::vector<int>{EN_KILLFOCUS, EN_CHANGE}));
+}
+
+TEST_F(WindowServicesTest, MessageBoxTextIsNeverMarkup) {
+  WhenModalOpens([](QWidget* modal) {
+    auto* box = static_cast<QMessageBox*>(modal);
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    box->button(QMessageBox::Ok)->click();
+  });
+  MessageBox(&window, "<b>bell</b>.raw", "Error", MB_OK);
+}
+
+TEST_F(WindowServicesTest, WaitCursorShowsAtOnceUntilTheArrowComesBack) {
+  SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  SetCursor(LoadCursor(nullptr, IDC_ARROW));
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+class ProbeDialog : public QDialog {
+ public:
+  explicit ProbeDialog(QWidget* owner) : QDialog(owner) { form.setupUi(this); }
+  Ui::ProbeDialog form;
+};
+
+TEST_F(WindowServicesTest, DialogFromItsFormRunsModallyUntilEnded) {
+  ProbeDialog dialog(&window);
+  bool wasModal = false;
+  QString shown;
+  QTimer::singleShot(10, [&] {
+    wasModal = QApplication::activeModalWidget() == &dialog;
+    shown = dialog.form.message->text();
+    EndDialog(dialog, 7);
+  });
+  EXPECT_EQ(DialogBox(dialog), 7);
+  EXPECT_TRUE(wasModal);
+  EXPECT_EQ(shown, "Built from its form");
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+#include "controls.h"
+
+#include <QFocusEvent>
+#include <QSignalBlocker>
+#include <algorithm>
+
+#include "notification.h"
+
+namespace {
+
+constexpr char kIdProperty[] = "controlId";
+
+QWidget* MakeWidget(QWidget* parent, ControlKind kind, const QString& caption) {
+  switch (kind) {
+    case ControlKind::PushButton:
+      return new PushButton(caption, parent);
+    case ControlKind::DefaultPushButton: {
+      auto* button = new PushButton(caption, parent);
+      button->setDefault(true);
+      return button;
+    }
+    case ControlKind::GroupBox:
+      return new GroupBox(caption, parent);
+    case ControlKind::EditField: {
+      auto* field = new EditField(parent);
+      // A control's first text is no change.
+      QSignalBlocker quiet(field);
+      field->setText(caption);
+      return field;
+    }
+    case ControlKind::ListBox:
+      return new ListBox(parent);
+    case ControlKind::StaticText:
+      return new StaticText(caption, parent);
+    case ControlKind::RadioButton:
+      return new RadioButton(caption, parent);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+QWidget* CreateControl(QWidget* parent, ControlKind kind, int id, const QString& caption,
+                       const QRect& geometry) {
+  QWidget* control = MakeWidget(parent, kind, caption);  // owned by the parent
+  control->setProperty(kIdProperty, id);
+  control->setGeometry(geometry);
+  control->show();
+  return control;
+}
+
+int GetDlgCtrlID(const QWidget* control) {
+  return control ? control->property(kIdProperty).toInt() : 0;
+}
+
+PushButton::PushButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
+  setAutoDefault(false);
+  setFocusPolicy(Qt::StrongFocus);
+  connect(this, &QPushButton::clicked, this, [this] { Notify(this, BN_CLICKED); });
+}
+
+// A radio button takes the focus when clicked, but Tab passes it by.
+RadioButton::RadioButton(const QString& caption, QWidget* parent) : QRadioButton(caption, parent) {
+  setFocusPolicy(Qt::ClickFocus);
+  connect(this, &QRadioButton::clicked, this, [this] { Notify(this, BN_CLICKED); });
+}
+
+bool RadioButton::hitButton(const QPoint& position) const { return rect().contains(position); }
+
+EditField::EditField(QWidget* parent) : QLineEdit(parent) {
+  setFocusPolicy(Qt::StrongFocus);
+  connect(this, &QLineEdit::textChanged, this, [this] { Notify(this, EN_CHANGE); });
+}
+
+void EditField::focusInEvent(QFocusEvent* event) {
+  QLineEdit::focusInEvent(event);
+  Notify(this, EN_SETFOCUS);
+}
+
+void EditField::focusOutEvent(QFocusEvent* event) {
+  QLineEdit::focusOutEvent(event);
+  Notify(this, EN_KILLFOCUS);
+}
+
+ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setUniformItemSizes(true);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setFocusPolicy(Qt::StrongFocus);
+  connect(this, &QListWidget::itemSelectionChanged, this, [this] { Notify(this, LBN_SELCHANGE); });
+  connect(this, &QListWidget::itemDoubleClicked, this, [this] { Notify(this, LBN_DBLCLK); });
+}
+
+int ListBox::SelectedIndex() const {
+  QModelIndexList selected = selectedIndexes();
+  return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+void ListBox::SelectSilently(int index) {
+  QSignalBlocker silence(this);
+  if (index < 0) {
+    clearSelection();
+  } else {
+    setCurrentRow(index);
+  }
+}
+
+void ListBox::FillSilently(QStringList entries) {
+  std::sort(entries.begin(), entries.end(), [](const QString& a, const QString& b) {
+    int order = a.compare(b, Qt::CaseInsensitive);
+    return order != 0 ? order < 0 : a < b;
+  });
+  QSignalBlocker silence(this);
+  clear();
+  addItems(entries);
+}
+
+// Qt's list makes its first entry current when it gains the focus; this one selects nothing.
+void ListBox::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  viewport()->update();
+  Notify(this, LBN_SETFOCUS);
+}
+
+void ListBox::focusOutEvent(QFocusEvent* event) {
+  QListWidget::focusOutEvent(event);
+  Notify(this, LBN_KILLFOCUS);
+}
+
+GroupBox::GroupBox(const QString& caption, QWidget* parent) : QGroupBox(caption, parent) {
+  setFocusPolicy(Qt::NoFocus);
+}
+
+bool GroupBox::event(QEvent* event) {
+  if (event->type() != QEvent::Shortcut) return QGroupBox::event(event);
+  const QObjectList& siblings = parentWidget()->children();
+  for (qsizetype i = siblings.indexOf(this) + 1; i < siblings.size(); ++i) {
+    auto* candidate = qobject_cast<QWidget*>(siblings[i]);
+    if (candidate && candidate->isVisible() && candidate->isEnabled() &&
+        (candidate->focusPolicy() & Qt::TabFocus)) {
+      candidate->setFocus(Qt::ShortcutFocusReason);
+      break;
+    }
+  }
+  return true;
+}
+
+StaticText::StaticText(const QString& caption, QWidget* parent) : QLabel(caption, parent) {
+  setTextFormat(Qt::PlainText);
+  setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  setWordWrap(true);
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+// The kinds of child control a window is made of. Each reports to its window (see
+// notification.h) the notifications its kind sends, and behaves as the window's handlers expect
+// where Qt's own widget differs.
+enum class ControlKind {
+  PushButton,
+  DefaultPushButton,
+  GroupBox,
+  EditField,
+  ListBox,
+  StaticText,
+  RadioButton
+};
+
+// Made as a visible child of the parent, with the id by which services find it.
+QWidget* CreateControl(QWidget* parent, ControlKind kind, int id, const QString& caption,
+                       const QRect& geometry);
+
+// The id the control was made with, or 0 for a widget that is no control.
+int GetDlgCtrlID(const QWidget* control);
+
+class PushButton : public QPushButton {
+ public:
+  PushButton(const QString& caption, QWidget* parent);
+};
+
+// A click anywhere in its rectangle counts, not only on its circle and caption.
+class RadioButton : public QRadioButton {
+ public:
+  RadioButton(const QString& caption, QWidget* parent);
+
+ protected:
+  bool hitButton(const QPoint& position) const override;
+};
+
+// Its modified flag is set by typing only: a text set by the program leaves it clear.
+class EditField : public QLineEdit {
+ public:
+  explicit EditField(QWidget* parent);
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+};
+
+// Its selection is changed by the user, or silently by the program. Gaining the focus selects
+// nothing, and the program fills it in one batch, sorted without regard to case.
+class ListBox : public QListWidget {
+ public:
+  explicit ListBox(QWidget* parent);
+
+  // The selected entry's index, or -1: Qt's "current" entry is not a selection.
+  int SelectedIndex() const;
+  // -1 removes the selection. No notification either way.
+  void SelectSilently(int index);
+  void FillSilently(QStringList entries);
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+};
+
+// Its mnemonic passes the focus to the next control after it that can take it.
+class GroupBox : public QGroupBox {
+ public:
+  GroupBox(const QString& caption, QWidget* parent);
+
+ protected:
+  bool event(QEvent* event) override;
+};
+
+class StaticText : public QLabel {
+ public:
+  StaticText(const QString& caption, QWidget* parent);
+};

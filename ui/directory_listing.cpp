@@ -1,0 +1,61 @@
+#include "directory_listing.h"
+
+#include <QStringList>
+
+#include "controls.h"
+#include "platform/directory_reading.h"
+#include "wildcard.h"
+#include "window_services.h"
+
+namespace {
+
+constexpr char kListedTypeProperty[] = "dirListType";
+
+bool IsListed(const DirectoryEntry& entry, std::string_view pattern, unsigned fileType) {
+  if (entry.name.starts_with('.') || !MatchesPattern(entry.name, pattern)) return false;
+  bool files = !(fileType & DDL_EXCLUSIVE);
+  bool directories = (fileType & DDL_DIRECTORY) != 0;
+  return (files && entry.kind == EntryKind::RegularFile) ||
+         (directories && entry.kind == EntryKind::Directory);
+}
+
+QString Shown(const DirectoryEntry& entry) {
+  QString name = QString::fromUtf8(entry.name);
+  return entry.kind == EntryKind::Directory ? "[" + name + "]" : name;
+}
+
+}  // namespace
+
+bool DlgDirList(QWidget* window, const std::string& spec, int listId, int staticId,
+                unsigned fileType) {
+  std::size_t slash = spec.rfind('/');
+  bool entered = slash == std::string::npos || ChangeDirectory(spec.substr(0, slash + 1));
+  std::string pattern = slash == std::string::npos ? spec : spec.substr(slash + 1);
+  if (pattern.empty()) pattern = "*.*";
+
+  std::string current = CurrentDirectory();
+  std::optional<std::vector<DirectoryEntry>> entries = ReadDirectory(current);
+  QStringList shown;
+  // The way up is offered even where the directory itself cannot be read.
+  if ((fileType & DDL_DIRECTORY) && current != "/") shown.append("[..]");
+  for (const DirectoryEntry& entry : entries.value_or(std::vector<DirectoryEntry>{})) {
+    if (IsListed(entry, pattern, fileType)) shown.append(Shown(entry));
+  }
+  if (auto* list = dynamic_cast<ListBox*>(GetDlgItem(window, listId))) {
+    list->setProperty(kListedTypeProperty, fileType);
+    list->FillSilently(std::move(shown));
+  }
+  if (staticId != 0) SetDlgItemText(window, staticId, current);
+  return entered && entries.has_value();
+}
+
+std::string DlgDirSelect(QWidget* window, int listId) {
+  auto* list = dynamic_cast<ListBox*>(GetDlgItem(window, listId));
+  if (!list || list->SelectedIndex() < 0) return {};
+  QString entry = list->item(list->SelectedIndex())->text();
+  bool directories = list->property(kListedTypeProperty).toUInt() & DDL_DIRECTORY;
+  if (directories && entry.startsWith('[') && entry.endsWith(']')) {
+    return entry.mid(1, entry.size() - 2).toStdString() + "/";
+  }
+  return entry.toStdString();
+}

@@ -1,0 +1,15 @@
+#include "listings.h"
+
+#include "control_ids.h"
+#include "directory_listing.h"
+
+std::string FileMask = "*.*";
+
+void ListFiles(QWidget* window, const std::string& spec) {
+  DlgDirList(window, spec, ControlId::FileList, ControlId::PathText, DDL_READWRITE);
+}
+
+void ListDirectories(QWidget* window) {
+  DlgDirList(window, "*.*", ControlId::DirectoryList, ControlId::PathText,
+             DDL_EXCLUSIVE | DDL_DRIVES | DDL_DIRECTORY);
+}

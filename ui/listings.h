@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+class QWidget;
+
+// The remembered file-name pattern, "*.*" until the user applies another.
+extern std::string FileMask;
+
+// FileList gets the files matching the spec's last part, in the directory the spec names (which
+// becomes current); PathText shows the current directory.
+void ListFiles(QWidget* window, const std::string& spec);
+// DirectoryList gets the current directory's subdirectories and its parent; PathText shows it.
+void ListDirectories(QWidget* window);

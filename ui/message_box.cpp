@@ -1,0 +1,51 @@
+#include "message_box.h"
+
+#include <QMessageBox>
+
+namespace {
+
+QMessageBox::StandardButtons ButtonsFor(unsigned flags) {
+  switch (flags & 0x0F) {
+    case MB_OKCANCEL:
+      return QMessageBox::Ok | QMessageBox::Cancel;
+    case MB_YESNO:
+      return QMessageBox::Yes | QMessageBox::No;
+    default:
+      return QMessageBox::Ok;
+  }
+}
+
+QMessageBox::Icon IconFor(unsigned flags) {
+  switch (flags & 0xF0) {
+    case MB_ICONSTOP:
+      return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+      return QMessageBox::Question;
+    default:
+      return QMessageBox::NoIcon;
+  }
+}
+
+int AnswerFor(int button) {
+  switch (button) {
+    case QMessageBox::Cancel:
+      return IDCANCEL;
+    case QMessageBox::Yes:
+      return IDYES;
+    case QMessageBox::No:
+      return IDNO;
+    default:
+      return IDOK;
+  }
+}
+
+}  // namespace
+
+int MessageBox(QWidget* owner, const std::string& text, const std::string& caption,
+               unsigned flags) {
+  QMessageBox box(IconFor(flags), QString::fromStdString(caption),
+                  QString::fromStdString(text).replace("\r\n", "\n"), ButtonsFor(flags), owner);
+  // A file name in the text must show as it is, never as markup.
+  box.setTextFormat(Qt::PlainText);
+  return AnswerFor(box.exec());
+}

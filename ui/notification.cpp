@@ -1,0 +1,11 @@
+#include "notification.h"
+
+#include <QWidget>
+
+#include "controls.h"
+
+void Notify(QWidget* control, int code) {
+  if (auto* target = dynamic_cast<NotificationTarget*>(control->window())) {
+    target->OnNotification({GetDlgCtrlID(control), control, code});
+  }
+}
