@@ -3,8 +3,10 @@
 #include <QFocusEvent>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <cstdint>
 
 #include "notification.h"
+#include "platform/ascii_case.h"
 
 namespace {
 
@@ -105,14 +107,46 @@ void ListBox::SelectSilently(int index) {
   }
 }
 
-void ListBox::FillSilently(QStringList entries) {
-  std::sort(entries.begin(), entries.end(), [](const QString& a, const QString& b) {
-    int order = a.compare(b, Qt::CaseInsensitive);
-    return order != 0 ? order < 0 : a < b;
+namespace {
+
+// The first eight bytes of a folded name as one number, which settles most comparisons without
+// touching the strings.
+std::uint64_t PrefixOf(const std::string& key) {
+  std::uint64_t prefix = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    prefix = (prefix << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+  }
+  return prefix;
+}
+
+}  // namespace
+
+// Sorting small rows on folded byte strings, before anything becomes a QString, keeps a
+// directory of 100,000 names quick to show.
+void ListBox::FillSilently(const std::vector<std::string>& entries) {
+  struct Row {
+    std::uint64_t prefix;
+    std::size_t index;
+  };
+  std::vector<std::string> keys;
+  std::vector<Row> rows;
+  keys.reserve(entries.size());
+  rows.reserve(entries.size());
+  for (const std::string& entry : entries) {
+    keys.push_back(UpperCaseAscii(entry));
+    rows.push_back({PrefixOf(keys.back()), rows.size()});
+  }
+  std::sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    int folded = keys[a.index].compare(keys[b.index]);
+    return folded != 0 ? folded < 0 : entries[a.index] < entries[b.index];
   });
+  QStringList shown;
+  shown.reserve(static_cast<qsizetype>(rows.size()));
+  for (const Row& row : rows) shown.append(QString::fromStdString(entries[row.index]));
   QSignalBlocker silence(this);
   clear();
-  addItems(entries);
+  addItems(shown);
 }
 
 // Qt's list makes its first entry current when it gains the focus; this one selects nothing.

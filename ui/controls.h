@@ -6,6 +6,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <string>
+#include <vector>
 
 // The kinds of child control a window is made of. Each reports to its window (see
 // notification.h) the notifications its kind sends, and behaves as the window's handlers expect
@@ -61,7 +63,8 @@ class ListBox : public QListWidget {
   int SelectedIndex() const;
   // -1 removes the selection. No notification either way.
   void SelectSilently(int index);
-  void FillSilently(QStringList entries);
+  // Entries in UTF-8; sorted here, ASCII letters without regard to case.
+  void FillSilently(const std::vector<std::string>& entries);
 
  protected:
   void focusInEvent(QFocusEvent* event) override;

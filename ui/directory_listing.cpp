@@ -1,7 +1,5 @@
 #include "directory_listing.h"
 
-#include <QStringList>
-
 #include "controls.h"
 #include "platform/directory_reading.h"
 #include "wildcard.h"
@@ -19,9 +17,8 @@ bool IsListed(const DirectoryEntry& entry, std::string_view pattern, unsigned fi
          (directories && entry.kind == EntryKind::Directory);
 }
 
-QString Shown(const DirectoryEntry& entry) {
-  QString name = QString::fromUtf8(entry.name);
-  return entry.kind == EntryKind::Directory ? "[" + name + "]" : name;
+std::string Shown(DirectoryEntry&& entry) {
+  return entry.kind == EntryKind::Directory ? "[" + entry.name + "]" : std::move(entry.name);
 }
 
 }  // namespace
@@ -35,15 +32,17 @@ bool DlgDirList(QWidget* window, const std::string& spec, int listId, int static
 
   std::string current = CurrentDirectory();
   std::optional<std::vector<DirectoryEntry>> entries = ReadDirectory(current);
-  QStringList shown;
+  std::vector<std::string> shown;
   // The way up is offered even where the directory itself cannot be read.
-  if ((fileType & DDL_DIRECTORY) && current != "/") shown.append("[..]");
-  for (const DirectoryEntry& entry : entries.value_or(std::vector<DirectoryEntry>{})) {
-    if (IsListed(entry, pattern, fileType)) shown.append(Shown(entry));
+  if ((fileType & DDL_DIRECTORY) && current != "/") shown.push_back("[..]");
+  if (entries) {
+    for (DirectoryEntry& entry : *entries) {
+      if (IsListed(entry, pattern, fileType)) shown.push_back(Shown(std::move(entry)));
+    }
   }
   if (auto* list = dynamic_cast<ListBox*>(GetDlgItem(window, listId))) {
     list->setProperty(kListedTypeProperty, fileType);
-    list->FillSilently(std::move(shown));
+    list->FillSilently(shown);
   }
   if (staticId != 0) SetDlgItemText(window, staticId, current);
   return entered && entries.has_value();

@@ -1,8 +1,8 @@
 #include "wildcard.h"
 
-#include "platform/ascii_case.h"
-
 namespace {
+
+char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The length of the UTF-8 character that starts at the position, so that "?" takes a whole one.
 std::size_t CharacterLength(std::string_view text, std::size_t position) {
@@ -22,8 +22,7 @@ bool Matches(std::string_view name, std::string_view pattern) {
     } else if (p < pattern.size() && pattern[p] == '?') {
       n += CharacterLength(name, n);
       ++p;
-    } else if (p < pattern.size() &&
-               EqualIgnoringAsciiCase(name.substr(n, 1), pattern.substr(p, 1))) {
+    } else if (p < pattern.size() && FoldAscii(name[n]) == FoldAscii(pattern[p])) {
       ++n;
       ++p;
     } else if (starPattern != std::string_view::npos) {
