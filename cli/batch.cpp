@@ -10,11 +10,9 @@
 
 namespace {
 
-// The destination lies beside the source and has its name with ".WAV" in place of the extension.
 bool Convert(const std::string& file, std::int32_t sampleRate) {
-  PathParts parts = SplitPath(ExpandPath(file));
-  std::string stem = parts.directory + parts.name;
-  return ConvertSoundFile(stem + parts.extension, stem + ".WAV", sampleRate);
+  ConversionPaths paths = PathsForConversion(file);
+  return ConvertSoundFile(paths.source, paths.destination, sampleRate);
 }
 
 bool Play(const std::string& file, std::int32_t sampleRate) {

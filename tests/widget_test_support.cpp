@@ -34,6 +34,8 @@ void RecordingWindow::ShowActive() {
   if (!QTest::qWaitForWindowActive(this)) qWarning("the test window did not become active");
 }
 
+bool Eventually(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 2000); }
+
 void WhenModalOpens(std::function<void(QWidget* modal)> action) {
   QTimer::singleShot(10, [action] {
     if (QWidget* modal = QApplication::activeModalWidget()) {
@@ -42,4 +44,23 @@ void WhenModalOpens(std::function<void(QWidget* modal)> action) {
       WhenModalOpens(action);
     }
   });
+}
+
+MessageBoxAnswerer::MessageBoxAnswerer(std::vector<QMessageBox::StandardButton> answers)
+    : m_answers(std::move(answers)) {
+  m_timer.setInterval(5);
+  QObject::connect(&m_timer, &QTimer::timeout, [this] { AnswerOpenBox(); });
+  m_timer.start();
+}
+
+void MessageBoxAnswerer::AnswerOpenBox() {
+  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  if (!box || box->property("answered").toBool()) return;
+  box->setProperty("answered", true);
+  const QCursor* cursor = QGuiApplication::overrideCursor();
+  seen.push_back({box->windowTitle().toStdString(), box->text().toStdString(), box->icon(),
+                  cursor && cursor->shape() == Qt::WaitCursor});
+  QMessageBox::StandardButton answer = QMessageBox::Ok;
+  if (seen.size() <= m_answers.size()) answer = m_answers[seen.size() - 1];
+  box->button(answer)->click();
 }

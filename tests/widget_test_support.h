@@ -23,5 +23,34 @@ class RecordingWindow : public QWidget, public NotificationTarget {
   std::function<void(const Notification&)> reaction;
 };
 
+// Whether the condition comes true within two seconds of events: a mnemonic's click comes a
+// little later than its key.
+bool Eventually(const std::function<bool()>& condition);
+
 // Runs the action on the next modal widget once it is open, from a fresh timer each time.
 void WhenModalOpens(std::function<void(QWidget* modal)> action);
+
+#include <QMessageBox>
+#include <QTimer>
+#include <string>
+
+// Answers each message box that opens, in turn, with the next of the given buttons (OK once they
+// run out), and keeps what each one showed.
+class MessageBoxAnswerer {
+ public:
+  explicit MessageBoxAnswerer(std::vector<QMessageBox::StandardButton> answers = {});
+
+  struct Seen {
+    std::string caption;
+    std::string text;
+    QMessageBox::Icon icon;
+    bool underWaitCursor;
+  };
+  std::vector<Seen> seen;
+
+ private:
+  void AnswerOpenBox();
+
+  std::vector<QMessageBox::StandardButton> m_answers;
+  QTimer m_timer;
+};

@@ -1,9 +1,11 @@
 #include "controls.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QSignalBlocker>
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "notification.h"
 #include "platform/ascii_case.h"
@@ -55,19 +57,98 @@ int GetDlgCtrlID(const QWidget* control) {
   return control ? control->property(kIdProperty).toInt() : 0;
 }
 
+namespace {
+
+QChar MnemonicOf(const QString& caption) {
+  qsizetype marker = caption.indexOf('&');
+  return marker >= 0 && marker + 1 < caption.size() ? caption[marker + 1].toUpper() : QChar();
+}
+
+QString CaptionOf(const QWidget* control) {
+  if (auto* button = qobject_cast<const QAbstractButton*>(control)) return button->text();
+  if (auto* group = qobject_cast<const QGroupBox*>(control)) return group->title();
+  return {};
+}
+
+// A letter or digit typed with no modifier but Shift.
+std::optional<QChar> BareLetter(const QKeyEvent* event) {
+  if (event->modifiers() & ~Qt::ShiftModifier) return std::nullopt;
+  if (event->text().size() != 1 || !event->text()[0].isLetterOrNumber()) return std::nullopt;
+  return event->text()[0];
+}
+
+}  // namespace
+
+bool ActOnMnemonic(QWidget* window, QChar letter) {
+  for (QObject* child : window->children()) {
+    auto* control = qobject_cast<QWidget*>(child);
+    if (!control || !control->isVisible() || !control->isEnabled() ||
+        MnemonicOf(CaptionOf(control)) != letter.toUpper()) {
+      continue;
+    }
+    if (auto* group = dynamic_cast<GroupBox*>(control)) {
+      group->PassFocus();
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+      // What Alt and the letter do to a button.
+      if (button->focusPolicy() != Qt::NoFocus) button->setFocus(Qt::ShortcutFocusReason);
+      button->animateClick();
+    }
+    return true;
+  }
+  return false;
+}
+
 PushButton::PushButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
   setAutoDefault(false);
   setFocusPolicy(Qt::StrongFocus);
   connect(this, &QPushButton::clicked, this, [this] { Notify(this, BN_CLICKED); });
 }
 
+void PushButton::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    click();
+  } else if (std::optional<QChar> letter = BareLetter(event);
+             letter && ActOnMnemonic(window(), *letter)) {
+    event->accept();
+  } else {
+    QPushButton::keyPressEvent(event);
+  }
+}
+
 // A radio button takes the focus when clicked, but Tab passes it by.
 RadioButton::RadioButton(const QString& caption, QWidget* parent) : QRadioButton(caption, parent) {
   setFocusPolicy(Qt::ClickFocus);
-  connect(this, &QRadioButton::clicked, this, [this] { Notify(this, BN_CLICKED); });
+  connect(this, &QRadioButton::clicked, this, [this] {
+    if (m_groupBox) Notify(m_groupBox, BN_CLICKED);
+    Notify(this, BN_CLICKED);
+  });
 }
 
 bool RadioButton::hitButton(const QPoint& position) const { return rect().contains(position); }
+
+// Qt makes a focused radio button a Tab stop; here Tab passes every one of them by.
+void RadioButton::focusInEvent(QFocusEvent* event) { QWidget::focusInEvent(event); }
+
+void RadioButton::keyPressEvent(QKeyEvent* event) {
+  int step = 0;
+  if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Right) step = 1;
+  if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Left) step = -1;
+  if (step != 0) {
+    QList<RadioButton*> group;
+    for (QObject* child : parentWidget()->children()) {
+      auto* radio = dynamic_cast<RadioButton*>(child);
+      if (radio && radio->isVisible() && radio->isEnabled()) group.append(radio);
+    }
+    qsizetype next = (group.indexOf(this) + step + group.size()) % group.size();
+    group[next]->setFocus(Qt::TabFocusReason);
+    group[next]->click();
+    return;
+  }
+  if (std::optional<QChar> letter = BareLetter(event); letter && ActOnMnemonic(window(), *letter)) {
+    return;
+  }
+  QRadioButton::keyPressEvent(event);
+}
 
 EditField::EditField(QWidget* parent) : QLineEdit(parent) {
   setFocusPolicy(Qt::StrongFocus);
@@ -165,17 +246,21 @@ GroupBox::GroupBox(const QString& caption, QWidget* parent) : QGroupBox(caption,
   setFocusPolicy(Qt::NoFocus);
 }
 
-bool GroupBox::event(QEvent* event) {
-  if (event->type() != QEvent::Shortcut) return QGroupBox::event(event);
+void GroupBox::PassFocus() {
   const QObjectList& siblings = parentWidget()->children();
   for (qsizetype i = siblings.indexOf(this) + 1; i < siblings.size(); ++i) {
     auto* candidate = qobject_cast<QWidget*>(siblings[i]);
     if (candidate && candidate->isVisible() && candidate->isEnabled() &&
         (candidate->focusPolicy() & Qt::TabFocus)) {
       candidate->setFocus(Qt::ShortcutFocusReason);
-      break;
+      return;
     }
   }
+}
+
+bool GroupBox::event(QEvent* event) {
+  if (event->type() != QEvent::Shortcut) return QGroupBox::event(event);
+  PassFocus();
   return true;
 }
 

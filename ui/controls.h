@@ -29,18 +29,35 @@ QWidget* CreateControl(QWidget* parent, ControlKind kind, int id, const QString&
 // The id the control was made with, or 0 for a widget that is no control.
 int GetDlgCtrlID(const QWidget* control);
 
+// A letter typed alone while a button has the focus acts as Alt and the letter would: on the
+// enabled control whose caption marks it. False when none does.
+bool ActOnMnemonic(QWidget* window, QChar letter);
+
+// Enter clicks the focused button, as the default one would be clicked.
 class PushButton : public QPushButton {
  public:
   PushButton(const QString& caption, QWidget* parent);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
-// A click anywhere in its rectangle counts, not only on its circle and caption.
+// A click anywhere in its rectangle counts, not only on its circle and caption. A click is told
+// to its group box first, then reported as its own. The arrow keys move the focus and the check
+// through the window's radio buttons in creation order, round from the last to the first.
 class RadioButton : public QRadioButton {
  public:
   RadioButton(const QString& caption, QWidget* parent);
 
+  void SetGroupBox(QWidget* groupBox) { m_groupBox = groupBox; }
+
  protected:
   bool hitButton(const QPoint& position) const override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+
+ private:
+  QWidget* m_groupBox = nullptr;
 };
 
 // Its modified flag is set by typing only: a text set by the program leaves it clear.
@@ -75,6 +92,8 @@ class ListBox : public QListWidget {
 class GroupBox : public QGroupBox {
  public:
   GroupBox(const QString& caption, QWidget* parent);
+
+  void PassFocus();
 
  protected:
   bool event(QEvent* event) override;

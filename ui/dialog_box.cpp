@@ -4,7 +4,9 @@
 
 int DialogBox(QDialog& dialog) {
   dialog.setModal(true);
-  return dialog.exec();
+  int result = dialog.exec();
+  if (QWidget* owner = dialog.parentWidget()) owner->activateWindow();
+  return result;
 }
 
 void EndDialog(QDialog& dialog, int result) { dialog.done(result); }

@@ -1,6 +1,7 @@
 #include "message_box.h"
 
 #include <QMessageBox>
+#include <QWidget>
 
 namespace {
 
@@ -47,5 +48,8 @@ int MessageBox(QWidget* owner, const std::string& text, const std::string& capti
                   QString::fromStdString(text).replace("\r\n", "\n"), ButtonsFor(flags), owner);
   // A file name in the text must show as it is, never as markup.
   box.setTextFormat(Qt::PlainText);
-  return AnswerFor(box.exec());
+  int answer = AnswerFor(box.exec());
+  // The owner is active again once its box has gone, with the focus where it was.
+  if (owner) owner->activateWindow();
+  return answer;
 }

@@ -15,5 +15,6 @@ enum MessageBoxFlags : unsigned {
 enum MessageBoxAnswer : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
 // A modal box owned by the window (none for nullptr), with the buttons and icon the flags ask
-// for; "\r\n" in the text breaks the line. The owner's controls still report to it meanwhile.
+// for; "\r\n" in the text breaks the line. The owner's controls still report to it meanwhile, and
+// the owner is the active window again afterwards.
 int MessageBox(QWidget* owner, const std::string& text, const std::string& caption, unsigned flags);

@@ -51,3 +51,9 @@ PathParts SplitPath(std::string_view fullPath) {
           std::string(file.substr(0, std::min<std::size_t>(dot, NAME_MAX))),
           std::string(file.substr(dot, NAME_MAX))};
 }
+
+ConversionPaths PathsForConversion(std::string_view typed) {
+  PathParts parts = SplitPath(ExpandPath(typed));
+  std::string stem = parts.directory + parts.name;
+  return {stem + parts.extension, stem + ".WAV"};
+}

@@ -16,3 +16,11 @@ struct PathParts {
 
 // A leading dot belongs to the name and starts no extension.
 PathParts SplitPath(std::string_view fullPath);
+
+// What a conversion of the typed name reads and writes: the file it names, and beside it the same
+// name with ".WAV" in place of the extension.
+struct ConversionPaths {
+  std::string source;
+  std::string destination;
+};
+ConversionPaths PathsForConversion(std::string_view typed);

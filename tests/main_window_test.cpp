@@ -1,0 +1,503 @@
+#include "ui/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/conversion_error.h"
+#include "test_support.h"
+#include "ui/control_ids.h"
+#include "ui/listings.h"
+#include "ui/sample_rate_selection.h"
+#include "ui/window_services.h"
+#include "widget_test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Keeps every notification that reaches the window, then routes it as the window does.
+class SpyWindow : public MainWindow {
+ public:
+  void OnNotification(const Notification& notification) override {
+    seen.push_back(notification);
+    MainWindow::OnNotification(notification);
+  }
+  std::vector<Notification> seen;
+};
+
+// The window in a small directory of sound files that is the current one, with playback going
+// to a WAVE file.
+class MainWindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    saved = fs::current_path();
+    samples = PatternBytes(1000, 5);
+    WriteFile(dir / "bell.raw", samples);
+    WriteFile(dir / "gong", PatternBytes(300, 6));
+    WriteFile(dir / "short.raw", PatternBytes(9));
+    fs::create_directory(dir / "sub");
+    fs::current_path(dir.path());
+    FileMask = "*.*";
+    SavedRateText.clear();
+    SavedSelection = {};
+    TakeConversionMessage();
+    ::setenv("ALSA_CONFIG_PATH", QUAVERMILL_TEST_ALSA_DIR "/capture_wav.conf", 1);
+    ::setenv("QUAVERMILL_CAPTURE", (captures / "played.wav").c_str(), 1);
+    window = std::make_unique<SpyWindow>();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  }
+  void TearDown() override {
+    window.reset();
+    fs::current_path(saved);
+  }
+
+  template <typename Widget = QWidget>
+  Widget* Control(const char* name) {
+    return window->findChild<Widget*>(name);
+  }
+  QLineEdit* FileName() { return Control<QLineEdit>("FileNameEdit"); }
+  QLineEdit* OtherRate() { return Control<QLineEdit>("OtherRateEdit"); }
+  QWidget* Focused() { return QApplication::focusWidget(); }
+  void Click(const char* name) { QTest::mouseClick(Control(name), Qt::LeftButton); }
+  void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(Focused() ? Focused() : window.get(), key, modifiers);
+  }
+  void TypeFileName(const QString& text) {
+    FileName()->selectAll();
+    QTest::keyClicks(FileName(), text);
+  }
+  void ChooseTypedRate(const QString& text) {
+    Click("OtherRateRadio");
+    QTest::keyClicks(OtherRate(), text);
+  }
+  std::vector<std::string> Entries(const char* list) {
+    std::vector<std::string> entries;
+    auto* widget = Control<QListWidget>(list);
+    for (int i = 0; i < widget->count(); ++i)
+      entries.push_back(widget->item(i)->text().toStdString());
+    return entries;
+  }
+  bool Enabled(const char* name) { return Control(name)->isEnabled(); }
+  std::vector<int> CheckedRates() {
+    std::vector<int> checked;
+    for (const char* name :
+         {"Rate22000Radio", "Rate11000Radio", "Rate7330Radio", "Rate5500Radio", "OtherRateRadio"}) {
+      checked.push_back(Control<QRadioButton>(name)->isChecked() ? 1 : 0);
+    }
+    return checked;
+  }
+  std::uint32_t RateOfWave(const fs::path& path) {
+    std::vector<std::byte> bytes = ReadFile(path);
+    std::uint32_t rate = 0;
+    for (int i = 3; i >= 0; --i) rate = (rate << 8) | std::to_integer<std::uint32_t>(bytes[24 + i]);
+    return rate;
+  }
+
+  TempDir dir;
+  TempDir captures;
+  fs::path saved;
+  std::vector<std::byte> samples;
+  std::unique_ptr<SpyWindow> window;
+};
+
+TEST_F(MainWindowTest, StartsInItsStartState) {
+  EXPECT_EQ(window->windowTitle(), "Quavermill Converter");
+  EXPECT_EQ(FileName()->text(), "*.*");
+  EXPECT_EQ(Entries("FileList"), (std::vector<std::string>{"bell.raw", "gong", "short.raw"}));
+  EXPECT_EQ(Entries("DirectoryList"), (std::vector<std::string>{"[..]", "[sub]"}));
+  EXPECT_EQ(Control<QLabel>("PathText")->text().toStdString(), fs::current_path().string());
+  EXPECT_EQ(CheckedRates(), (std::vector<int>{1, 0, 0, 0, 0}));
+  EXPECT_FALSE(OtherRate()->isVisible());
+  EXPECT_FALSE(Enabled("ConvertButton"));
+  EXPECT_FALSE(Enabled("TestButton"));
+  EXPECT_TRUE(Enabled("OkButton"));
+  EXPECT_TRUE(Focused() == nullptr || Focused() == window.get());
+  EXPECT_EQ(window->children().size(), 20);
+}
+
+TEST_F(MainWindowTest, IsAFixedWindowWithoutMaximizing) {
+  EXPECT_EQ(window->minimumSize(), window->maximumSize());
+  EXPECT_EQ(window->frameGeometry().size(), QSize(520, 330));
+  Qt::WindowFlags flags = window->windowFlags();
+  EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+  EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+}
+
+TEST_F(MainWindowTest, ControlsMatchTheirTable) {
+  QWidget* edit = GetDlgItem(window.get(), ControlId::FileNameEdit);
+  EXPECT_EQ(edit, FileName());
+  EXPECT_EQ(edit->geometry(), QRect(21, 50, 297, 30));
+  EXPECT_EQ(GetDlgItem(window.get(), ControlId::ExitButton)->geometry(), QRect(385, 184, 80, 30));
+  EXPECT_EQ(GetDlgItemText(window.get(), ControlId::OtherRateRadio, 80), "Othe&r");
+}
+
+TEST_F(MainWindowTest, EveryNotificationOfAControlReachesItsHandler) {
+  for (int code : {BN_CLICKED, EN_SETFOCUS, LBN_DBLCLK}) {
+    window->OnNotification({ControlId::OtherRateRadio, nullptr, code});
+    EXPECT_TRUE(OtherRate()->isVisible()) << code;
+    window->OnNotification({ControlId::Rate7330Radio, nullptr, code});
+    EXPECT_FALSE(OtherRate()->isVisible()) << code;
+  }
+  window->OnNotification({ControlId::SampleRateGroup, nullptr, BN_CLICKED});
+  window->OnNotification({999, nullptr, BN_CLICKED});
+  EXPECT_FALSE(OtherRate()->isVisible());
+  window->OnNotification({ControlId::ExitButton, nullptr, EN_KILLFOCUS});
+  EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, ARadioClickIsToldToItsGroupFirst) {
+  window->seen.clear();
+  Click("Rate11000Radio");
+  ASSERT_EQ(window->seen.size(), 2u);
+  EXPECT_EQ(window->seen[0].id, ControlId::SampleRateGroup);
+  EXPECT_EQ(window->seen[1].id, ControlId::Rate11000Radio);
+}
+
+TEST_F(MainWindowTest, TypedNameSetsTheButtonsAndProgramTextNever) {
+  struct Case {
+    QString typed;
+    bool ok, test, convert;
+  };
+  const Case cases[] = {
+      {"bell.raw", false, true, true},
+      {"*.raw", true, false, false},
+      {"so?nds/bell.raw", true, false, false},
+      {"gong", false, true, true},
+  };
+  for (const Case& c : cases) {
+    TypeFileName(c.typed);
+    EXPECT_EQ(Enabled("OkButton"), c.ok) << c.typed.toStdString();
+    EXPECT_EQ(Enabled("TestButton"), c.test) << c.typed.toStdString();
+    EXPECT_EQ(Enabled("ConvertButton"), c.convert) << c.typed.toStdString();
+  }
+  FileName()->selectAll();
+  QTest::keyClick(FileName(), Qt::Key_Delete);
+  EXPECT_FALSE(Enabled("OkButton") || Enabled("TestButton") || Enabled("ConvertButton"));
+
+  SetDlgItemText(window.get(), ControlId::FileNameEdit, "bell.raw");
+  EXPECT_FALSE(Enabled("OkButton") || Enabled("TestButton") || Enabled("ConvertButton"));
+}
+
+TEST_F(MainWindowTest, TabVisitsTheTabStopsInTableOrderAndGoesRound) {
+  std::vector<std::string> visited;
+  for (int i = 0; i < 7; ++i) {
+    Key(Qt::Key_Tab);
+    visited.push_back(Focused()->objectName().toStdString());
+  }
+  EXPECT_EQ(visited,
+            (std::vector<std::string>{"OkButton", "AboutButton", "ExitButton", "FileNameEdit",
+                                      "FileList", "DirectoryList", "OkButton"}));
+  Key(Qt::Key_Backtab);
+  EXPECT_EQ(Focused()->objectName(), "DirectoryList");
+
+  Click("OtherRateRadio");
+  TypeFileName("bell.raw");
+  Control("ExitButton")->setFocus();
+  visited.clear();
+  for (int i = 0; i < 5; ++i) {
+    Key(Qt::Key_Tab);
+    visited.push_back(Focused()->objectName().toStdString());
+  }
+  EXPECT_EQ(visited, (std::vector<std::string>{"FileNameEdit", "FileList", "DirectoryList",
+                                               "OtherRateEdit", "AboutButton"}));
+}
+
+TEST_F(MainWindowTest, ArrowsMoveTheCheckRoundTheRateGroup) {
+  Click("Rate22000Radio");
+  Key(Qt::Key_Down);
+  EXPECT_EQ(Focused()->objectName(), "Rate11000Radio");
+  EXPECT_EQ(CheckedRates(), (std::vector<int>{0, 1, 0, 0, 0}));
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Down);
+  EXPECT_EQ(CheckedRates(), (std::vector<int>{0, 0, 0, 0, 1}));
+  EXPECT_TRUE(OtherRate()->isVisible());
+  Key(Qt::Key_Down);
+  EXPECT_EQ(CheckedRates(), (std::vector<int>{1, 0, 0, 0, 0}));
+  EXPECT_FALSE(OtherRate()->isVisible());
+  Key(Qt::Key_Up);
+  EXPECT_EQ(Focused()->objectName(), "OtherRateRadio");
+}
+
+TEST_F(MainWindowTest, MnemonicsActWithAltOrAloneOnAButton) {
+  Key(Qt::Key_N, Qt::AltModifier);
+  EXPECT_EQ(Focused(), FileName());
+  Key(Qt::Key_F, Qt::AltModifier);
+  EXPECT_EQ(Focused()->objectName(), "FileList");
+  Key(Qt::Key_D, Qt::AltModifier);
+  EXPECT_EQ(Focused()->objectName(), "DirectoryList");
+  Key(Qt::Key_5, Qt::AltModifier);
+  EXPECT_TRUE(Eventually([&] { return CheckedRates() == (std::vector<int>{0, 0, 0, 1, 0}); }));
+
+  Control("AboutButton")->setFocus();
+  Key(Qt::Key_R);
+  EXPECT_TRUE(Eventually([&] { return CheckedRates() == (std::vector<int>{0, 0, 0, 0, 1}); }));
+  EXPECT_TRUE(Eventually([&] { return OtherRate()->isVisible(); }));
+  Key(Qt::Key_N);
+  EXPECT_EQ(Focused(), FileName());
+  // In a text field a letter is only a letter.
+  Key(Qt::Key_X);
+  EXPECT_TRUE(window->isVisible());
+
+  Key(Qt::Key_X, Qt::AltModifier);
+  EXPECT_TRUE(Eventually([&] { return !window->isVisible(); }));
+}
+
+TEST_F(MainWindowTest, EnterClicksOkFromTheBrowserAndEscapeDoesNothing) {
+  for (const char* name : {"FileNameEdit", "FileList", "DirectoryList"}) {
+    Control(name)->setFocus();
+    window->seen.clear();
+    Key(Qt::Key_Return);
+    ASSERT_EQ(window->seen.size(), 1u) << name;
+    EXPECT_EQ(window->seen[0].id, ControlId::OkButton);
+    EXPECT_EQ(window->seen[0].code, BN_CLICKED);
+  }
+  window->seen.clear();
+  Key(Qt::Key_Escape);
+  EXPECT_TRUE(window->seen.empty());
+  EXPECT_TRUE(window->isVisible());
+
+  Control("ExitButton")->setFocus();
+  Key(Qt::Key_Return);
+  EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, FocusComesBackAfterAMessageBox) {
+  MessageBoxAnswerer answerer;
+  ChooseTypedRate("");
+  TypeFileName("bell.raw");
+  Click("ConvertButton");
+  ASSERT_EQ(answerer.seen.size(), 1u);
+  EXPECT_TRUE(Eventually([&] { return Focused() == Control("ConvertButton"); }));
+}
+
+TEST_F(MainWindowTest, ExitAndCloseEndAtOnceWithoutAQuestion) {
+  MessageBoxAnswerer answerer;
+  Click("ExitButton");
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(answerer.seen.empty());
+  window->show();
+  EXPECT_TRUE(window->close());
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"bell.raw", "gong", "short.raw", "sub"}));
+}
+
+// The digits-only filter, keystroke by keystroke.
+TEST_F(MainWindowTest, TypedDigitsAreKeptWithAClearFlag) {
+  Click("OtherRateRadio");
+  for (char digit : std::string("8000")) {
+    QTest::keyClick(OtherRate(), digit);
+    EXPECT_FALSE(OtherRate()->isModified());
+  }
+  EXPECT_EQ(OtherRate()->text(), "8000");
+  EXPECT_EQ(SavedRateText, "8000");
+}
+
+TEST_F(MainWindowTest, ALetterPutsBackTheLastGoodTextAndSelection) {
+  struct Case {
+    const char* name;
+    QString typed;
+    QString kept;
+    int caret;
+  };
+  const Case cases[] = {{"after 800", "800x", "800", 3}, {"first entry", "x", "", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SavedRateText.clear();
+    SavedSelection = {};
+    SetWindowText(OtherRate(), "");
+    MessageBoxAnswerer answerer;
+    ChooseTypedRate(c.typed);
+    EXPECT_EQ(OtherRate()->text(), c.kept);
+    EXPECT_EQ(OtherRate()->cursorPosition(), c.caret);
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen[0].text, "Only numbers are allowed here (0..9)");
+    EXPECT_EQ(answerer.seen[0].caption, "Input Error");
+    EXPECT_EQ(answerer.seen[0].icon, QMessageBox::Critical);
+  }
+}
+
+TEST_F(MainWindowTest, APasteWithALetterIsRejectedOnce) {
+  MessageBoxAnswerer answerer;
+  Click("OtherRateRadio");
+  QApplication::clipboard()->setText("12a4b");
+  QTest::keyClick(OtherRate(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(OtherRate()->text(), "");
+  EXPECT_EQ(answerer.seen.size(), 1u);
+}
+
+TEST_F(MainWindowTest, OnlyTheFirstNineCharactersAreRead) {
+  MessageBoxAnswerer answerer;
+  ChooseTypedRate("1234567890");
+  EXPECT_EQ(SavedRateText, "123456789");
+  QTest::keyClick(OtherRate(), 'x');
+  EXPECT_EQ(OtherRate()->text(), "1234567890x");
+  EXPECT_TRUE(answerer.seen.empty());
+}
+
+TEST_F(MainWindowTest, HidingTheTypedRateKeepsIt) {
+  ChooseTypedRate("8000");
+  Click("Rate11000Radio");
+  EXPECT_FALSE(OtherRate()->isVisible());
+  Click("OtherRateRadio");
+  EXPECT_TRUE(OtherRate()->isVisible());
+  EXPECT_EQ(OtherRate()->text(), "8000");
+}
+
+// Convert, with each rate the user can give it.
+TEST_F(MainWindowTest, ConvertsAtTheChosenRate) {
+  struct Case {
+    const char* name;
+    const char* radio;
+    QString typed;
+    std::vector<QMessageBox::StandardButton> answers;
+    std::vector<std::string> captions;
+    std::uint32_t writtenRate;  // 0: nothing written
+  };
+  const Case cases[] = {
+      {"standard", "Rate11000Radio", "", {}, {}, 11000},
+      {"typed 8000, cancelled", "OtherRateRadio", "8000", {QMessageBox::Cancel}, {"Warning"}, 0},
+      {"typed 8000", "OtherRateRadio", "8000", {QMessageBox::Ok}, {"Warning"}, 8000},
+      {"typed standard", "OtherRateRadio", "11000", {}, {}, 11000},
+      {"lowest", "OtherRateRadio", "1000", {QMessageBox::Ok}, {"Warning"}, 1000},
+      {"highest", "OtherRateRadio", "99999", {QMessageBox::Ok}, {"Warning"}, 99999},
+      {"leading zeros", "OtherRateRadio", "0008000", {QMessageBox::Ok}, {"Warning"}, 8000},
+      {"too low", "OtherRateRadio", "999", {}, {"Error"}, 0},
+      {"too high", "OtherRateRadio", "100000", {}, {"Error"}, 0},
+      {"empty", "OtherRateRadio", "", {}, {"Error"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir / "BELL.WAV");
+    SetWindowText(OtherRate(), "");
+    Click(c.radio);
+    QTest::keyClicks(OtherRate(), c.typed);
+    TypeFileName("bell.raw");
+    MessageBoxAnswerer answerer(c.answers);
+    Click("ConvertButton");
+
+    std::vector<std::string> captions;
+    for (const auto& box : answerer.seen) captions.push_back(box.caption);
+    EXPECT_EQ(captions, c.captions);
+    if (c.captions == std::vector<std::string>{"Warning"}) {
+      EXPECT_EQ(answerer.seen[0].text, "Frequency is not a standard sample rate");
+      EXPECT_EQ(answerer.seen[0].icon, QMessageBox::Question);
+    }
+    if (c.captions == std::vector<std::string>{"Error"}) {
+      EXPECT_EQ(answerer.seen[0].text, "Invalid Frequency\nUse 1000 - 99999");
+    }
+    EXPECT_EQ(fs::exists(dir / "BELL.WAV"), c.writtenRate != 0);
+    if (c.writtenRate != 0) {
+      EXPECT_EQ(ReadFile(dir / "BELL.WAV"), Concat(ExpectedHeader(1000, c.writtenRate), samples));
+      EXPECT_NE(std::find(Entries("FileList").begin(), Entries("FileList").end(), "BELL.WAV"),
+                Entries("FileList").end());
+    }
+  }
+}
+
+TEST_F(MainWindowTest, StandardRateIgnoresTheTypedOne) {
+  ChooseTypedRate("999");
+  Click("Rate5500Radio");
+  TypeFileName("bell.raw");
+  MessageBoxAnswerer answerer;
+  Click("ConvertButton");
+  EXPECT_TRUE(answerer.seen.empty());
+  EXPECT_EQ(RateOfWave(dir / "BELL.WAV"), 5500u);
+}
+
+TEST_F(MainWindowTest, ConvertsWhateverTheNameLooksLike) {
+  fs::create_directory(dir / "sub/deeper");
+  WriteFile(dir / "sub/deeper/take.v2.raw", PatternBytes(50));
+  WriteFile(dir / "echo.wav", Concat(ExpectedHeader(60, 8000), PatternBytes(60)));
+  const std::pair<QString, fs::path> cases[] = {
+      {"gong", "GONG.WAV"},
+      {"sub/deeper/TAKE.V2.RAW", "sub/deeper/TAKE.V2.WAV"},
+      {dir.path().string().c_str() + QString("/bell.raw"), "BELL.WAV"},
+      {"echo.wav", "ECH1.WAV"},
+  };
+  MessageBoxAnswerer answerer;
+  for (const auto& [typed, written] : cases) {
+    TypeFileName(typed);
+    Click("ConvertButton");
+    EXPECT_TRUE(fs::exists(dir / written)) << typed.toStdString();
+  }
+  EXPECT_TRUE(answerer.seen.empty());
+  EXPECT_EQ(fs::file_size(dir / "ECH1.WAV"), 104u);
+}
+
+TEST_F(MainWindowTest, EngineFailuresAreShownAndTaken) {
+  fs::create_directory(dir / "BELL.WAV");
+  const std::pair<QString, std::string> cases[] = {
+      {"missing.raw", "Unable to Open Sound File"},
+      {"bell.raw", "File I/O Error"},
+  };
+  for (const auto& [typed, message] : cases) {
+    MessageBoxAnswerer answerer;
+    TypeFileName(typed);
+    Click("ConvertButton");
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen[0].caption, "Error");
+    EXPECT_EQ(answerer.seen[0].text, message);
+    EXPECT_EQ(GetConversionError(), ceSuccess);
+  }
+  EXPECT_EQ(dir.Names(),
+            (std::vector<std::string>{"BELL.WAV", "bell.raw", "gong", "short.raw", "sub"}));
+}
+
+// Test, played into a WAVE file.
+TEST_F(MainWindowTest, TestPlaysTheSamplesAtTheChosenRate) {
+  Click("Rate7330Radio");
+  TypeFileName("bell.raw");
+  Click("TestButton");
+  std::vector<std::byte> played = ReadFile(captures / "played.wav");
+  EXPECT_EQ(RateOfWave(captures / "played.wav"), 7330u);
+  EXPECT_EQ(std::vector<std::byte>(played.begin() + 44, played.end()), samples);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"bell.raw", "gong", "short.raw", "sub"}));
+}
+
+TEST_F(MainWindowTest, TestOfAWaveFileTypedInLowerCaseSkipsItsHeader) {
+  std::vector<std::byte> body = PatternBytes(40, 8);
+  WriteFile(dir / "echo.wav", Concat(ExpectedHeader(40, 44100), body));
+  TypeFileName("echo.wav");
+  Click("TestButton");
+  std::vector<std::byte> played = ReadFile(captures / "played.wav");
+  EXPECT_EQ(std::vector<std::byte>(played.begin() + 44, played.end()), body);
+}
+
+TEST_F(MainWindowTest, TestOfATooShortFilePlaysAndShowsNothing) {
+  MessageBoxAnswerer answerer;
+  TypeFileName("short.raw");
+  Click("TestButton");
+  EXPECT_TRUE(answerer.seen.empty());
+  EXPECT_FALSE(fs::exists(captures / "played.wav"));
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(MainWindowTest, TestFailureIsShownUnderTheHourglassAndARejectedRateNever) {
+  MessageBoxAnswerer answerer;
+  TypeFileName("missing.raw");
+  Click("TestButton");
+  ChooseTypedRate("");
+  Click("TestButton");
+  ASSERT_EQ(answerer.seen.size(), 2u);
+  EXPECT_EQ(answerer.seen[0].text, "Unable to Open Sound File");
+  EXPECT_TRUE(answerer.seen[0].underWaitCursor);
+  EXPECT_EQ(answerer.seen[1].text, "Invalid Frequency\nUse 1000 - 99999");
+  EXPECT_FALSE(answerer.seen[1].underWaitCursor);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(GetConversionError(), ceSuccess);
+}
+
+}  // namespace

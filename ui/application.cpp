@@ -1,0 +1,55 @@
+#include "application.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "main_window.h"
+#include "message_box.h"
+
+namespace {
+
+// The statuses of a start-up that could not make the window, and of the run left without one.
+constexpr int kStatusWindowNotMade = -1;
+constexpr int kStatusNoMainWindow = -2;
+
+QtMessageHandler g_defaultHandler = nullptr;
+
+// Where no display can be opened, Qt ends the process with a page of its own; the user gets one
+// line instead.
+void StartUpMessageHandler(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
+  if (type == QtFatalMsg) {
+    std::fprintf(stderr, "quavermill: cannot open a display (is DISPLAY set?)\n");
+    std::_Exit(1);
+  }
+  if (context.category && std::strncmp(context.category, "qt.qpa", 6) == 0) return;
+  g_defaultHandler(type, context, message);
+}
+
+bool AskToContinue(int status) {
+  std::string text = "Error code = " + std::to_string(status) + ". Continue?";
+  return MessageBox(nullptr, text, "Application Error", MB_YESNO | MB_ICONSTOP) == IDYES;
+}
+
+}  // namespace
+
+int RunApplication(int argc, char** argv) {
+  g_defaultHandler = qInstallMessageHandler(&StartUpMessageHandler);
+  QApplication application(argc, argv);
+  qInstallMessageHandler(g_defaultHandler);
+  QApplication::setApplicationName("QUAVMILL");
+
+  std::unique_ptr<MainWindow> window;
+  try {
+    window = std::make_unique<MainWindow>();
+  } catch (const std::bad_alloc&) {
+    if (AskToContinue(kStatusWindowNotMade)) AskToContinue(kStatusNoMainWindow);
+    return 1;
+  }
+  window->show();
+  return application.exec();
+}

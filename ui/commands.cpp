@@ -1,0 +1,59 @@
+#include <optional>
+
+#include "control_ids.h"
+#include "cursor.h"
+#include "engine/conversion_error.h"
+#include "engine/sound_file_conversion.h"
+#include "engine/sound_image.h"
+#include "field_limits.h"
+#include "listings.h"
+#include "main_window.h"
+#include "message_box.h"
+#include "paths.h"
+#include "platform/sound_output.h"
+#include "sample_rate_rule.h"
+#include "window_services.h"
+
+namespace {
+
+// Taking the message resets the code, so the next command starts clean.
+void ShowConversionError(QWidget* window) {
+  if (GetConversionError() != ceSuccess) {
+    MessageBox(window, TakeConversionMessage(), "Error", MB_OK | MB_ICONSTOP);
+  }
+}
+
+}  // namespace
+
+void MainWindow::OnConvert(const Notification&) {
+  ConversionPaths paths =
+      PathsForConversion(GetDlgItemText(this, ControlId::FileNameEdit, kFileNameBufferSize));
+  std::optional<std::int32_t> rate = ReadSampleRate();
+  if (!rate) return;
+  if (!IsStandardRate(*rate) && MessageBox(this, "Frequency is not a standard sample rate",
+                                           "Warning", MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
+    return;
+  }
+  if (ConvertSoundFile(paths.source, paths.destination, *rate)) {
+    ListFiles(this, FileMask);
+  } else {
+    ShowConversionError(this);
+  }
+}
+
+void MainWindow::OnTest(const Notification&) {
+  std::string name = GetWindowText(GetDlgItem(this, ControlId::FileNameEdit), kFileNameBufferSize);
+  std::optional<std::int32_t> rate = ReadSampleRate();
+  if (!rate) return;
+  SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  {
+    std::optional<SoundImage> image = LoadSoundImage(ExpandPath(name), *rate);
+    if (GetConversionError() != ceSuccess) {
+      ShowConversionError(this);
+    } else if (image) {
+      // Returns when the sound has ended; the image is released right after.
+      sndPlaySound(image->data(), SND_MEMORY);
+    }
+  }
+  SetCursor(LoadCursor(nullptr, IDC_ARROW));
+}

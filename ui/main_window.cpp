@@ -1,0 +1,109 @@
+#include "main_window.h"
+
+#include <QKeyEvent>
+
+#include "control_table.h"
+#include "listings.h"
+#include "window_services.h"
+
+namespace {
+
+constexpr int kOuterWidth = 520;
+constexpr int kOuterHeight = 330;
+
+struct Route {
+  int id;
+  void (MainWindow::*handler)(const Notification&);
+};
+
+// The group boxes and PathText have no handler.
+constexpr Route kRoutes[] = {
+    {ControlId::OkButton, &MainWindow::OnOk},
+    {ControlId::AboutButton, &MainWindow::OnAbout},
+    {ControlId::ConvertButton, &MainWindow::OnConvert},
+    {ControlId::TestButton, &MainWindow::OnTest},
+    {ControlId::ExitButton, &MainWindow::OnExit},
+    {ControlId::FileNameEdit, &MainWindow::OnFileNameChange},
+    {ControlId::FileList, &MainWindow::OnFileList},
+    {ControlId::DirectoryList, &MainWindow::OnDirectoryList},
+    {ControlId::Rate22000Radio, &MainWindow::OnStandardRate},
+    {ControlId::Rate11000Radio, &MainWindow::OnStandardRate},
+    {ControlId::Rate7330Radio, &MainWindow::OnStandardRate},
+    {ControlId::Rate5500Radio, &MainWindow::OnStandardRate},
+    {ControlId::OtherRateRadio, &MainWindow::OnOtherRate},
+    {ControlId::OtherRateEdit, &MainWindow::OnOtherRateEdit},
+};
+
+}  // namespace
+
+MainWindow::MainWindow() {
+  setWindowTitle("Quavermill Converter");
+  // A title bar, the system menu and a minimize box; no maximize box, and no sizing border.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  setFixedSize(kOuterWidth, kOuterHeight);
+  setBackgroundRole(QPalette::Base);
+  setAutoFillBackground(true);
+  SetUp();
+}
+
+void MainWindow::SetUp() {
+  for (const ControlSpec& spec : kControlTable) {
+    QWidget* control =
+        CreateControl(this, spec.kind, spec.id, spec.caption, {spec.x, spec.y, spec.w, spec.h});
+    control->setObjectName(spec.name);
+    if (auto* radio = dynamic_cast<RadioButton*>(control)) {
+      radio->SetGroupBox(GetDlgItem(this, ControlId::SampleRateGroup));
+    }
+  }
+  EnableWindow(GetDlgItem(this, ControlId::TestButton), false);
+  EnableWindow(GetDlgItem(this, ControlId::ConvertButton), false);
+  ShowWindow(GetDlgItem(this, ControlId::OtherRateEdit), SW_HIDE);
+  CheckDlgButton(this, ControlId::Rate22000Radio, 1);
+  ListFiles(this, FileMask);
+  ListDirectories(this);
+  // The window holds the focus itself, so that no control has it at start.
+  setFocusPolicy(Qt::NoFocus);
+  setFocus();
+}
+
+void MainWindow::OnNotification(const Notification& notification) {
+  for (const Route& route : kRoutes) {
+    if (route.id == notification.id) {
+      (this->*route.handler)(notification);
+      return;
+    }
+  }
+}
+
+void MainWindow::OnExit(const Notification&) { close(); }
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      // Enter is the command of the default button, OkButton: it arrives as that button's click.
+      if (QWidget* ok = GetDlgItem(this, ControlId::OkButton); ok->isEnabled()) {
+        OnNotification({ControlId::OkButton, ok, BN_CLICKED});
+      }
+      return;
+    case Qt::Key_Escape:
+      return;  // no control answers to it
+    default:
+      QWidget::keyPressEvent(event);
+  }
+}
+
+bool MainWindow::event(QEvent* event) {
+  bool handled = QWidget::event(event);
+  // The window manager's frame is known only once the window is shown and placed.
+  if (event->type() == QEvent::Show || event->type() == QEvent::Move) FitOuterSize();
+  return handled;
+}
+
+void MainWindow::FitOuterSize() {
+  QSize frame = frameGeometry().size() - geometry().size();
+  QSize client(kOuterWidth - frame.width(), kOuterHeight - frame.height());
+  if (size() != client) setFixedSize(client);
+}

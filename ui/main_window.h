@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <optional>
+
+#include "notification.h"
+
+// The program's one window: the file browser, the sample rates and the commands. Every
+// notification of its controls is routed to the handler for the control's id.
+class MainWindow : public QWidget, public NotificationTarget {
+ public:
+  MainWindow();
+
+  void OnNotification(const Notification& notification) override;
+
+  // File browser.
+  void OnOk(const Notification& notification);
+  void OnFileNameChange(const Notification& notification);
+  void OnFileList(const Notification& notification);
+  void OnDirectoryList(const Notification& notification);
+  // Sample rates.
+  void OnStandardRate(const Notification& notification);
+  void OnOtherRate(const Notification& notification);
+  void OnOtherRateEdit(const Notification& notification);
+  // Commands.
+  void OnConvert(const Notification& notification);
+  void OnTest(const Notification& notification);
+  void OnAbout(const Notification& notification);
+  void OnExit(const Notification& notification);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void SetUp();
+  // The accepted rate, or nothing once the rejection has been shown.
+  std::optional<std::int32_t> ReadSampleRate();
+  void FitOuterSize();
+};
