@@ -14,6 +14,7 @@ cleanup() {
 trap cleanup EXIT
 fail() {
   echo "FAIL: $*"
+  [ -s "$work/stderr" ] && tail -n 30 "$work/stderr"
   exit 1
 }
 
