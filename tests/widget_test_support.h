@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "ui/controls.h"
@@ -29,10 +32,6 @@ bool Eventually(const std::function<bool()>& condition);
 
 // Runs the action on the next modal widget once it is open, from a fresh timer each time.
 void WhenModalOpens(std::function<void(QWidget* modal)> action);
-
-#include <QMessageBox>
-#include <QTimer>
-#include <string>
 
 // Answers each message box that opens, in turn, with the next of the given buttons (OK once they
 // run out), and keeps what each one showed.

@@ -42,23 +42,6 @@ QWidget* MakeWidget(QWidget* parent, ControlKind kind, const QString& caption) {
   return nullptr;
 }
 
-}  // namespace
-
-QWidget* CreateControl(QWidget* parent, ControlKind kind, int id, const QString& caption,
-                       const QRect& geometry) {
-  QWidget* control = MakeWidget(parent, kind, caption);  // owned by the parent
-  control->setProperty(kIdProperty, id);
-  control->setGeometry(geometry);
-  control->show();
-  return control;
-}
-
-int GetDlgCtrlID(const QWidget* control) {
-  return control ? control->property(kIdProperty).toInt() : 0;
-}
-
-namespace {
-
 QChar MnemonicOf(const QString& caption) {
   qsizetype marker = caption.indexOf('&');
   return marker >= 0 && marker + 1 < caption.size() ? caption[marker + 1].toUpper() : QChar();
@@ -77,7 +60,27 @@ std::optional<QChar> BareLetter(const QKeyEvent* event) {
   return event->text()[0];
 }
 
+// +1 for the arrows that go forward, -1 for those that go back, 0 for any other key.
+int ArrowStep(int key) {
+  if (key == Qt::Key_Down || key == Qt::Key_Right) return 1;
+  if (key == Qt::Key_Up || key == Qt::Key_Left) return -1;
+  return 0;
+}
+
 }  // namespace
+
+QWidget* CreateControl(QWidget* parent, ControlKind kind, int id, const QString& caption,
+                       const QRect& geometry) {
+  QWidget* control = MakeWidget(parent, kind, caption);  // owned by the parent
+  control->setProperty(kIdProperty, id);
+  control->setGeometry(geometry);
+  control->show();
+  return control;
+}
+
+int GetDlgCtrlID(const QWidget* control) {
+  return control ? control->property(kIdProperty).toInt() : 0;
+}
 
 bool ActOnMnemonic(QWidget* window, QChar letter) {
   for (QObject* child : window->children()) {
@@ -130,24 +133,23 @@ bool RadioButton::hitButton(const QPoint& position) const { return rect().contai
 void RadioButton::focusInEvent(QFocusEvent* event) { QWidget::focusInEvent(event); }
 
 void RadioButton::keyPressEvent(QKeyEvent* event) {
-  int step = 0;
-  if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Right) step = 1;
-  if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Left) step = -1;
-  if (step != 0) {
-    QList<RadioButton*> group;
-    for (QObject* child : parentWidget()->children()) {
-      auto* radio = dynamic_cast<RadioButton*>(child);
-      if (radio && radio->isVisible() && radio->isEnabled()) group.append(radio);
-    }
-    qsizetype next = (group.indexOf(this) + step + group.size()) % group.size();
-    group[next]->setFocus(Qt::TabFocusReason);
-    group[next]->click();
-    return;
+  if (int step = ArrowStep(event->key()); step != 0) {
+    MoveCheck(step);
+  } else if (std::optional<QChar> letter = BareLetter(event);
+             !letter || !ActOnMnemonic(window(), *letter)) {
+    QRadioButton::keyPressEvent(event);
   }
-  if (std::optional<QChar> letter = BareLetter(event); letter && ActOnMnemonic(window(), *letter)) {
-    return;
+}
+
+void RadioButton::MoveCheck(int step) {
+  QList<RadioButton*> group;
+  for (QObject* child : parentWidget()->children()) {
+    auto* radio = dynamic_cast<RadioButton*>(child);
+    if (radio && radio->isVisible() && radio->isEnabled()) group.append(radio);
   }
-  QRadioButton::keyPressEvent(event);
+  RadioButton* next = group[(group.indexOf(this) + step + group.size()) % group.size()];
+  next->setFocus(Qt::TabFocusReason);
+  next->click();
 }
 
 EditField::EditField(QWidget* parent) : QLineEdit(parent) {

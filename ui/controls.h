@@ -57,6 +57,8 @@ class RadioButton : public QRadioButton {
   void focusInEvent(QFocusEvent* event) override;
 
  private:
+  void MoveCheck(int step);
+
   QWidget* m_groupBox = nullptr;
 };
 
