@@ -133,6 +133,7 @@ TEST_F(MainWindowTest, IsAFixedWindowWithoutMaximizing) {
   EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
   EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
   EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(window->windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
 }
 
 TEST_F(MainWindowTest, ControlsMatchTheirTable) {

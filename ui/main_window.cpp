@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 
 #include "control_table.h"
+#include "icons.h"
 #include "listings.h"
 #include "window_services.h"
 
@@ -43,6 +44,7 @@ MainWindow::MainWindow() {
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   setFixedSize(kOuterWidth, kOuterHeight);
+  setWindowIcon(LoadIcon("APPICON_L"));
   setBackgroundRole(QPalette::Base);
   setAutoFillBackground(true);
   SetUp();

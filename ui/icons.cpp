@@ -1,0 +1,3 @@
+#include "icons.h"
+
+QIcon LoadIcon(const char* name) { return QIcon(QString(":/icons/") + name); }

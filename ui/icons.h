@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QIcon>
+
+// One of the program's own icons, "APPICON_L" or "APPICON_R": 32 by 32 pixels in 16 colours.
+QIcon LoadIcon(const char* name);
