@@ -23,11 +23,11 @@ std::string Shown(DirectoryEntry&& entry) {
 
 }  // namespace
 
-bool DlgDirList(QWidget* window, const std::string& spec, int listId, int staticId,
+bool DlgDirList(QWidget* window, const std::string& pathPattern, int listId, int staticId,
                 unsigned fileType) {
-  std::size_t slash = spec.rfind('/');
-  bool entered = slash == std::string::npos || ChangeDirectory(spec.substr(0, slash + 1));
-  std::string pattern = slash == std::string::npos ? spec : spec.substr(slash + 1);
+  std::size_t slash = pathPattern.rfind('/');
+  bool entered = slash == std::string::npos || ChangeDirectory(pathPattern.substr(0, slash + 1));
+  std::string pattern = slash == std::string::npos ? pathPattern : pathPattern.substr(slash + 1);
   if (pattern.empty()) pattern = "*.*";
 
   std::string current = CurrentDirectory();

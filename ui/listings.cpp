@@ -5,8 +5,8 @@
 
 std::string FileMask = "*.*";
 
-void ListFiles(QWidget* window, const std::string& spec) {
-  DlgDirList(window, spec, ControlId::FileList, ControlId::PathText, DDL_READWRITE);
+void ListFiles(QWidget* window, const std::string& pathPattern) {
+  DlgDirList(window, pathPattern, ControlId::FileList, ControlId::PathText, DDL_READWRITE);
 }
 
 void ListDirectories(QWidget* window) {

@@ -7,8 +7,8 @@ class QWidget;
 // The remembered file-name pattern, "*.*" until the user applies another.
 extern std::string FileMask;
 
-// FileList gets the files matching the spec's last part, in the directory the spec names (which
+// FileList gets the files matching the pattern's last part, in the directory it names (which
 // becomes current); PathText shows the current directory.
-void ListFiles(QWidget* window, const std::string& spec);
+void ListFiles(QWidget* window, const std::string& pathPattern);
 // DirectoryList gets the current directory's subdirectories and its parent; PathText shows it.
 void ListDirectories(QWidget* window);

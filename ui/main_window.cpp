@@ -51,10 +51,10 @@ MainWindow::MainWindow() {
 }
 
 void MainWindow::SetUp() {
-  for (const ControlSpec& spec : kControlTable) {
+  for (const ControlSpec& row : kControlTable) {
     QWidget* control =
-        CreateControl(this, spec.kind, spec.id, spec.caption, {spec.x, spec.y, spec.w, spec.h});
-    control->setObjectName(spec.name);
+        CreateControl(this, row.kind, row.id, row.caption, {row.x, row.y, row.w, row.h});
+    control->setObjectName(row.name);
     if (auto* radio = dynamic_cast<RadioButton*>(control)) {
       radio->SetGroupBox(GetDlgItem(this, ControlId::SampleRateGroup));
     }
