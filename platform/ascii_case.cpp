@@ -2,12 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-}  // namespace
-
 std::string UpperCaseAscii(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), &UpperAscii);
   return text;

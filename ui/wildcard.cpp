@@ -1,8 +1,8 @@
 #include "wildcard.h"
 
-namespace {
+#include "platform/ascii_case.h"
 
-char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+namespace {
 
 // The length of the UTF-8 character that starts at the position, so that "?" takes a whole one.
 std::size_t CharacterLength(std::string_view text, std::size_t position) {
@@ -22,7 +22,7 @@ bool Matches(std::string_view name, std::string_view pattern) {
     } else if (p < pattern.size() && pattern[p] == '?') {
       n += CharacterLength(name, n);
       ++p;
-    } else if (p < pattern.size() && FoldAscii(name[n]) == FoldAscii(pattern[p])) {
+    } else if (p < pattern.size() && UpperAscii(name[n]) == UpperAscii(pattern[p])) {
       ++n;
       ++p;
     } else if (starPattern != std::string_view::npos) {
