@@ -52,8 +52,8 @@ std::optional<std::string> ResolveExistingPath(const std::string& path) {
     }
     start = end + 1;
   }
-  if (resolved.empty()) resolved = ".";
-  return resolved;
+  // An empty relative path names the current directory.
+  return resolved.empty() ? std::string(".") : resolved;
 }
 
 std::optional<std::string> ResolveCreationPath(const std::string& path) {

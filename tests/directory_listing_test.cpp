@@ -52,7 +52,7 @@ class DirectoryListingTest : public testing::Test {
     ASSERT_EQ(::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   }
   std::vector<std::string> Entries(int id) {
-    auto* list = dynamic_cast<ListBox*>(GetDlgItem(&window, id));
+    auto* list = qobject_cast<ListBox*>(GetDlgItem(&window, id));
     std::vector<std::string> entries;
     for (int i = 0; i < list->count(); ++i) entries.push_back(list->item(i)->text().toStdString());
     return entries;
@@ -76,6 +76,21 @@ TEST_F(DirectoryListingTest, FilesListOnlyRegularFilesSortedWithoutRegardToCase)
   ListFiles(&window, "*.raw");
   EXPECT_EQ(Entries(ControlId::FileList), (std::vector<std::string>{"a.raw", "B.RAW", "link.raw"}));
   EXPECT_TRUE(window.notifications.empty());
+}
+
+TEST_F(DirectoryListingTest, BothListsSortByNameWithPrefixesFirst) {
+  for (const char* name : {"bell", "bell.raw", "Bell2", "b", "[x]"})
+    WriteFile(dir / "sub" / name, {});
+  for (const char* name : {"dir10", "dir1", "lib64", "Lib2", "lib", "!first"}) {
+    fs::create_directory(dir / "sub" / name);
+  }
+  ListFiles(&window, "sub/*.*");
+  ListDirectories(&window);
+  EXPECT_EQ(Entries(ControlId::FileList),
+            (std::vector<std::string>{"b", "bell", "bell.raw", "Bell2", "in-sub.raw", "[x]"}));
+  EXPECT_EQ(Entries(ControlId::DirectoryList),
+            (std::vector<std::string>{"[..]", "[!first]", "[deeper]", "[dir1]", "[dir10]", "[lib]",
+                                      "[Lib2]", "[lib64]"}));
 }
 
 TEST_F(DirectoryListingTest, DirectoriesListSubdirectoriesAndTheParentOnly) {

@@ -11,10 +11,12 @@
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "engine/conversion_error.h"
 #include "test_support.h"
 #include "ui/control_ids.h"
+#include "ui/control_table.h"
 #include "ui/listings.h"
 #include "ui/sample_rate_selection.h"
 #include "ui/window_services.h"
@@ -67,6 +69,34 @@ class MainWindowTest : public testing::Test {
     return window->findChild<Widget*>(name);
   }
   QLineEdit* FileName() { return Control<QLineEdit>("FileNameEdit"); }
+  // A person's click: sent to the window at the point, where the window's own hit test finds
+  // the control that gets it.
+  void ClickAt(QPoint point, bool twice = false) {
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, point);
+    if (twice) QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, point);
+  }
+  QPoint CentreOfRow(const char* list, int row) {
+    auto* widget = Control<QListWidget>(list);
+    QRect place = widget->visualItemRect(widget->item(row));
+    return widget->viewport()->mapTo(window.get(), place.center());
+  }
+  // The window's child that holds the widget, or nullptr for the window itself.
+  QWidget* ControlHolding(QWidget* widget) {
+    while (widget && widget->parentWidget() != window.get()) widget = widget->parentWidget();
+    return widget;
+  }
+  // Earlier controls lie above later ones, and the mouse goes through group boxes.
+  QWidget* TopControlAt(QPoint point) {
+    for (const ControlSpec& row : kControlTable) {
+      QWidget* control = GetDlgItem(window.get(), row.id);
+      if (row.kind != ControlKind::GroupBox && control->isVisible() &&
+          control->geometry().contains(point)) {
+        return control;
+      }
+    }
+    return nullptr;
+  }
+  QImage Picture() { return window->grab().toImage(); }
   QLineEdit* OtherRate() { return Control<QLineEdit>("OtherRateEdit"); }
   QWidget* Focused() { return QApplication::focusWidget(); }
   void Click(const char* name) { QTest::mouseClick(Control(name), Qt::LeftButton); }
@@ -142,6 +172,76 @@ TEST_F(MainWindowTest, ControlsMatchTheirTable) {
   EXPECT_EQ(edit->geometry(), QRect(21, 50, 297, 30));
   EXPECT_EQ(GetDlgItem(window.get(), ControlId::ExitButton)->geometry(), QRect(385, 184, 80, 30));
   EXPECT_EQ(GetDlgItemText(window.get(), ControlId::OtherRateRadio, 80), "Othe&r");
+}
+
+TEST_F(MainWindowTest, EveryPointOfAControlReachesTheControlOnTop) {
+  ClickAt(GetDlgItem(window.get(), ControlId::OtherRateRadio)->geometry().center());
+  ASSERT_TRUE(OtherRate()->isVisible());
+  for (const ControlSpec& row : kControlTable) {
+    QRect area = GetDlgItem(window.get(), row.id)->geometry();
+    EXPECT_EQ(area.topLeft(), QPoint(row.x, row.y)) << row.name;
+    for (QPoint point :
+         {area.center(), area.topLeft() + QPoint(1, 1), area.topRight() + QPoint(-1, 1),
+          area.bottomLeft() + QPoint(1, -1), area.bottomRight() + QPoint(-1, -1)}) {
+      QWidget* expected = TopControlAt(point);
+      QWidget* hit = ControlHolding(window->childAt(point));
+      EXPECT_EQ(hit, expected) << row.name << " at " << point.x() << "," << point.y() << ": "
+                               << (hit ? hit->objectName().toStdString() : "the window");
+    }
+  }
+  // Where radio buttons overlap, the one made first is on top.
+  EXPECT_EQ(TopControlAt({350, 55}), Control("Rate22000Radio"));
+}
+
+TEST_F(MainWindowTest, ClicksReachTheFieldAndTheListsUnderTheirGroups) {
+  // Past the end of the text, near the field's right edge.
+  ClickAt(FileName()->mapTo(window.get(), QPoint(FileName()->width() - 6, 15)));
+  EXPECT_EQ(Focused(), FileName());
+  EXPECT_EQ(FileName()->cursorPosition(), FileName()->text().size());
+
+  ClickAt(CentreOfRow("FileList", 1));
+  EXPECT_EQ(SendMessage(Control("FileList"), LB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(Focused()->objectName(), "FileList");
+  window->seen.clear();
+  ClickAt(CentreOfRow("DirectoryList", 1), true);
+  EXPECT_EQ(SendMessage(Control("DirectoryList"), LB_GETCURSEL, 0, 0), 1);
+  ASSERT_FALSE(window->seen.empty());
+  EXPECT_EQ(window->seen.back().id, ControlId::DirectoryList);
+  EXPECT_EQ(window->seen.back().code, LBN_DBLCLK);
+}
+
+TEST_F(MainWindowTest, TheFocusIsAlwaysMarked) {
+  struct Case {
+    const char* name;
+    std::function<void()> moveFocus;
+  };
+  const Case cases[] = {
+      {"OkButton", [&] { Key(Qt::Key_Tab); }},
+      {"Rate22000Radio", [&] { Control("Rate22000Radio")->setFocus(Qt::ShortcutFocusReason); }},
+      {"FileList", [&] { Key(Qt::Key_F, Qt::AltModifier); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QRect area = Control(c.name)->geometry();
+    QImage before = Picture().copy(area);
+    c.moveFocus();
+    ASSERT_EQ(Focused(), Control(c.name));
+    EXPECT_NE(Picture().copy(area), before);
+    window->setFocus();
+    EXPECT_EQ(Picture().copy(area), before);
+  }
+  EXPECT_EQ(SendMessage(Control("FileList"), LB_GETCURSEL, 0, 0), LB_ERR);
+}
+
+TEST_F(MainWindowTest, ListsShowWholeRowsOnly) {
+  for (const char* name : {"FileList", "DirectoryList"}) {
+    auto* list = Control<QListWidget>(name);
+    int row = list->sizeHintForRow(0);
+    ASSERT_GT(row, 0) << name;
+    EXPECT_EQ(list->viewport()->height() % row, 0) << name;
+    EXPECT_LE(list->height(), 150) << name;
+    EXPECT_GT(list->height(), 150 - row) << name;
+  }
 }
 
 TEST_F(MainWindowTest, EveryNotificationOfAControlReachesItsHandler) {
@@ -401,8 +501,8 @@ TEST_F(MainWindowTest, ConvertsAtTheChosenRate) {
     EXPECT_EQ(fs::exists(dir / "BELL.WAV"), c.writtenRate != 0);
     if (c.writtenRate != 0) {
       EXPECT_EQ(ReadFile(dir / "BELL.WAV"), Concat(ExpectedHeader(1000, c.writtenRate), samples));
-      EXPECT_NE(std::find(Entries("FileList").begin(), Entries("FileList").end(), "BELL.WAV"),
-                Entries("FileList").end());
+      std::vector<std::string> files = Entries("FileList");
+      EXPECT_NE(std::find(files.begin(), files.end(), "BELL.WAV"), files.end());
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -21,6 +22,13 @@ namespace {
 constexpr int kEdit = 119, kList = 109, kButton = 117, kRadio = 113, kOtherRadio = 114,
               kLabel = 107;
 
+// Without CustomizeWindowHint, the window manager would add the buttons that are not asked for.
+void ExpectNoMinimizeOrMaximize(Qt::WindowFlags flags) {
+  EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+  EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+}
+
 class WindowServicesTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -34,7 +42,7 @@ class WindowServicesTest : public testing::Test {
     window.notifications.clear();
   }
   QWidget* Item(int id) { return GetDlgItem(&window, id); }
-  ListBox* List() { return dynamic_cast<ListBox*>(Item(kList)); }
+  ListBox* List() { return qobject_cast<ListBox*>(Item(kList)); }
   void ClickEntry(int row, bool twice = false) {
     QRect place = List()->visualItemRect(List()->item(row));
     if (twice) {
@@ -113,7 +121,7 @@ TEST_F(WindowServicesTest, FocusMovesAreReported) {
 TEST_F(WindowServicesTest, ListSelectionIsTheUsersAndRemovedSilently) {
   List()->FillSilently({"b.raw", "A.raw", "c.raw"});
   EXPECT_EQ(SendMessage(List(), LB_GETCOUNT, 0, 0), 3);
-  EXPECT_EQ(List()->item(0)->text(), "A.raw");
+  EXPECT_EQ(List()->item(0)->text(), "b.raw");
 
   List()->setFocus();
   EXPECT_EQ(SendMessage(List(), LB_GETCURSEL, 0, 0), LB_ERR);
@@ -179,6 +187,8 @@ TEST_F(WindowServicesTest, MessageBoxShowsWhatTheFlagsAskAndAnswersThePressedBut
     QWidget* owner = nullptr;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
+    Qt::WindowFlags flags;
+    bool buttonIcons = false;
     WhenModalOpens([&](QWidget* modal) {
       auto* box = qobject_cast<QMessageBox*>(modal);
       ASSERT_NE(box, nullptr);
@@ -187,6 +197,8 @@ TEST_F(WindowServicesTest, MessageBoxShowsWhatTheFlagsAskAndAnswersThePressedBut
       owner = box->parentWidget();
       icon = box->icon();
       buttons = box->standardButtons();
+      flags = box->windowFlags();
+      for (QAbstractButton* button : box->buttons()) buttonIcons |= !button->icon().isNull();
       box->button(c.pressed)->click();
     });
     int answer = MessageBox(&window, "Invalid Frequency\r\nUse 1000 - 99999", "Error", c.flags);
@@ -196,6 +208,9 @@ TEST_F(WindowServicesTest, MessageBoxShowsWhatTheFlagsAskAndAnswersThePressedBut
     EXPECT_EQ(owner, &window);
     EXPECT_EQ(icon, c.icon);
     EXPECT_EQ(buttons, c.buttons);
+    ExpectNoMinimizeOrMaximize(flags);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(buttonIcons);
   }
 }
 
@@ -238,14 +253,18 @@ TEST_F(WindowServicesTest, DialogFromItsFormRunsModallyUntilEnded) {
   ProbeDialog dialog(&window);
   bool wasModal = false;
   QString shown;
+  Qt::WindowFlags flags;
   QTimer::singleShot(10, [&] {
     wasModal = QApplication::activeModalWidget() == &dialog;
+    flags = dialog.windowFlags();
     shown = dialog.form.message->text();
     EndDialog(dialog, 7);
   });
   EXPECT_EQ(DialogBox(dialog), 7);
   EXPECT_TRUE(wasModal);
   EXPECT_EQ(shown, "Built from its form");
+  ExpectNoMinimizeOrMaximize(flags);
+  EXPECT_FALSE(flags & Qt::WindowCloseButtonHint);
 }
 
 }  // namespace

@@ -2,13 +2,13 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QSignalBlocker>
+#include <QStyleOption>
 #include <algorithm>
-#include <cstdint>
 #include <optional>
 
 #include "notification.h"
-#include "platform/ascii_case.h"
 
 namespace {
 
@@ -67,6 +67,26 @@ int ArrowStep(int key) {
   return 0;
 }
 
+// The window's controls in the order they were made. Their stacking reverses that order, so the
+// children list cannot tell it; the focus chain, which Tab follows, still does.
+QList<QWidget*> ControlsInCreationOrder(QWidget* window) {
+  QList<QWidget*> controls;
+  for (QWidget* widget = window->nextInFocusChain(); widget != window;
+       widget = widget->nextInFocusChain()) {
+    if (widget->parentWidget() == window) controls.append(widget);
+  }
+  return controls;
+}
+
+// A dotted frame, drawn whatever the style thinks of how the focus came, so that a keyboard user
+// always sees where it is.
+void DrawFocusMark(QPaintDevice* device, const QPalette& palette, const QRect& area) {
+  QPainter painter(device);
+  painter.setPen(QPen(palette.color(QPalette::WindowText), 1, Qt::DotLine));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(area.adjusted(0, 0, -1, -1));
+}
+
 }  // namespace
 
 QWidget* CreateControl(QWidget* parent, ControlKind kind, int id, const QString& caption,
@@ -74,6 +94,10 @@ QWidget* CreateControl(QWidget* parent, ControlKind kind, int id, const QString&
   QWidget* control = MakeWidget(parent, kind, caption);  // owned by the parent
   control->setProperty(kIdProperty, id);
   control->setGeometry(geometry);
+  if (auto* list = qobject_cast<ListBox*>(control)) list->FitToWholeRows();
+  // Controls made earlier lie above those made later, where they overlap, as in a dialog; Qt
+  // would stack them the other way round.
+  control->lower();
   control->show();
   return control;
 }
@@ -83,13 +107,12 @@ int GetDlgCtrlID(const QWidget* control) {
 }
 
 bool ActOnMnemonic(QWidget* window, QChar letter) {
-  for (QObject* child : window->children()) {
-    auto* control = qobject_cast<QWidget*>(child);
-    if (!control || !control->isVisible() || !control->isEnabled() ||
+  for (QWidget* control : ControlsInCreationOrder(window)) {
+    if (!control->isVisible() || !control->isEnabled() ||
         MnemonicOf(CaptionOf(control)) != letter.toUpper()) {
       continue;
     }
-    if (auto* group = dynamic_cast<GroupBox*>(control)) {
+    if (auto* group = qobject_cast<GroupBox*>(control)) {
       group->PassFocus();
     } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
       // What Alt and the letter do to a button.
@@ -118,6 +141,15 @@ void PushButton::keyPressEvent(QKeyEvent* event) {
   }
 }
 
+void PushButton::paintEvent(QPaintEvent* event) {
+  QPushButton::paintEvent(event);
+  if (!hasFocus()) return;
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  DrawFocusMark(this, palette(),
+                style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this));
+}
+
 // A radio button takes the focus when clicked, but Tab passes it by.
 RadioButton::RadioButton(const QString& caption, QWidget* parent) : QRadioButton(caption, parent) {
   setFocusPolicy(Qt::ClickFocus);
@@ -141,10 +173,19 @@ void RadioButton::keyPressEvent(QKeyEvent* event) {
   }
 }
 
+void RadioButton::paintEvent(QPaintEvent* event) {
+  QRadioButton::paintEvent(event);
+  if (!hasFocus()) return;
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  DrawFocusMark(this, palette(),
+                style()->subElementRect(QStyle::SE_RadioButtonFocusRect, &option, this));
+}
+
 void RadioButton::MoveCheck(int step) {
   QList<RadioButton*> group;
-  for (QObject* child : parentWidget()->children()) {
-    auto* radio = dynamic_cast<RadioButton*>(child);
+  for (QWidget* control : ControlsInCreationOrder(parentWidget())) {
+    auto* radio = qobject_cast<RadioButton*>(control);
     if (radio && radio->isVisible() && radio->isEnabled()) group.append(radio);
   }
   RadioButton* next = group[(group.indexOf(this) + step + group.size()) % group.size()];
@@ -190,46 +231,37 @@ void ListBox::SelectSilently(int index) {
   }
 }
 
-namespace {
-
-// The first eight bytes of a folded name as one number, which settles most comparisons without
-// touching the strings.
-std::uint64_t PrefixOf(const std::string& key) {
-  std::uint64_t prefix = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
-    prefix = (prefix << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
-  }
-  return prefix;
-}
-
-}  // namespace
-
-// Sorting small rows on folded byte strings, before anything becomes a QString, keeps a
-// directory of 100,000 names quick to show.
 void ListBox::FillSilently(const std::vector<std::string>& entries) {
-  struct Row {
-    std::uint64_t prefix;
-    std::size_t index;
-  };
-  std::vector<std::string> keys;
-  std::vector<Row> rows;
-  keys.reserve(entries.size());
-  rows.reserve(entries.size());
-  for (const std::string& entry : entries) {
-    keys.push_back(UpperCaseAscii(entry));
-    rows.push_back({PrefixOf(keys.back()), rows.size()});
-  }
-  std::sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    int folded = keys[a.index].compare(keys[b.index]);
-    return folded != 0 ? folded < 0 : entries[a.index] < entries[b.index];
-  });
   QStringList shown;
-  shown.reserve(static_cast<qsizetype>(rows.size()));
-  for (const Row& row : rows) shown.append(QString::fromStdString(entries[row.index]));
+  shown.reserve(static_cast<qsizetype>(entries.size()));
+  for (const std::string& entry : entries) shown.append(QString::fromStdString(entry));
   QSignalBlocker silence(this);
   clear();
   addItems(shown);
+}
+
+// The height of a row of text as the list's own delegate lays it out.
+int ListBox::RowHeight() const {
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  option.text = QStringLiteral("Xg");
+  option.features |= QStyleOptionViewItem::HasDisplay;
+  return std::max(1,
+                  style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, {}, this).height());
+}
+
+void ListBox::FitToWholeRows() {
+  int frame = 2 * frameWidth();
+  int rows = std::max(1, (height() - frame) / RowHeight());
+  resize(width(), rows * RowHeight() + frame);
+}
+
+void ListBox::paintEvent(QPaintEvent* event) {
+  QListWidget::paintEvent(event);
+  if (!hasFocus()) return;
+  QModelIndex marked = currentIndex().isValid() ? currentIndex() : model()->index(0, 0);
+  QRect row = marked.isValid() ? visualRect(marked) : QRect(0, 0, viewport()->width(), RowHeight());
+  DrawFocusMark(viewport(), palette(), row);
 }
 
 // Qt's list makes its first entry current when it gains the focus; this one selects nothing.
@@ -241,18 +273,21 @@ void ListBox::focusInEvent(QFocusEvent* event) {
 
 void ListBox::focusOutEvent(QFocusEvent* event) {
   QListWidget::focusOutEvent(event);
+  viewport()->update();
   Notify(this, LBN_KILLFOCUS);
 }
 
 GroupBox::GroupBox(const QString& caption, QWidget* parent) : QGroupBox(caption, parent) {
   setFocusPolicy(Qt::NoFocus);
+  // Made after the controls it frames, it lies above them; the mouse must reach them all the same.
+  setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void GroupBox::PassFocus() {
-  const QObjectList& siblings = parentWidget()->children();
+  const QList<QWidget*> siblings = ControlsInCreationOrder(parentWidget());
   for (qsizetype i = siblings.indexOf(this) + 1; i < siblings.size(); ++i) {
-    auto* candidate = qobject_cast<QWidget*>(siblings[i]);
-    if (candidate && candidate->isVisible() && candidate->isEnabled() &&
+    QWidget* candidate = siblings[i];
+    if (candidate->isVisible() && candidate->isEnabled() &&
         (candidate->focusPolicy() & Qt::TabFocus)) {
       candidate->setFocus(Qt::ShortcutFocusReason);
       return;

@@ -22,7 +22,8 @@ enum class ControlKind {
   RadioButton
 };
 
-// Made as a visible child of the parent, with the id by which services find it.
+// Made as a visible child of the parent, with the id by which services find it, below the
+// controls made before it.
 QWidget* CreateControl(QWidget* parent, ControlKind kind, int id, const QString& caption,
                        const QRect& geometry);
 
@@ -33,19 +34,26 @@ int GetDlgCtrlID(const QWidget* control);
 // enabled control whose caption marks it. False when none does.
 bool ActOnMnemonic(QWidget* window, QChar letter);
 
-// Enter clicks the focused button, as the default one would be clicked.
+// Enter clicks the focused button, as the default one would be clicked. The focus is always
+// marked, however it came.
 class PushButton : public QPushButton {
+  Q_OBJECT
+
  public:
   PushButton(const QString& caption, QWidget* parent);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 };
 
 // A click anywhere in its rectangle counts, not only on its circle and caption. A click is told
 // to its group box first, then reported as its own. The arrow keys move the focus and the check
-// through the window's radio buttons in creation order, round from the last to the first.
+// through the window's radio buttons in creation order, round from the last to the first. The
+// focus is marked around the caption.
 class RadioButton : public QRadioButton {
+  Q_OBJECT
+
  public:
   RadioButton(const QString& caption, QWidget* parent);
 
@@ -55,6 +63,7 @@ class RadioButton : public QRadioButton {
   bool hitButton(const QPoint& position) const override;
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void MoveCheck(int step);
@@ -64,6 +73,8 @@ class RadioButton : public QRadioButton {
 
 // Its modified flag is set by typing only: a text set by the program leaves it clear.
 class EditField : public QLineEdit {
+  Q_OBJECT
+
  public:
   explicit EditField(QWidget* parent);
 
@@ -73,8 +84,12 @@ class EditField : public QLineEdit {
 };
 
 // Its selection is changed by the user, or silently by the program. Gaining the focus selects
-// nothing, and the program fills it in one batch, sorted without regard to case.
+// nothing, and the program fills it in one batch. It is as high as a whole number of rows, so
+// that no row is cut at the bottom. With the focus, the current row (the first one while there
+// is none) is marked.
 class ListBox : public QListWidget {
+  Q_OBJECT
+
  public:
   explicit ListBox(QWidget* parent);
 
@@ -82,16 +97,31 @@ class ListBox : public QListWidget {
   int SelectedIndex() const;
   // -1 removes the selection. No notification either way.
   void SelectSilently(int index);
-  // Entries in UTF-8; sorted here, ASCII letters without regard to case.
+  // Entries in UTF-8, shown in the order given.
   void FillSilently(const std::vector<std::string>& entries);
+  // Shrinks the height to the whole rows that fit in it.
+  void FitToWholeRows();
+  // The file type of the directory listing that last filled it, so that a picked entry can be
+  // told apart as a file or a directory.
+  unsigned Listing() const { return m_listing; }
+  void SetListing(unsigned fileType) { m_listing = fileType; }
 
  protected:
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  int RowHeight() const;
+
+  unsigned m_listing = 0;
 };
 
-// Its mnemonic passes the focus to the next control after it that can take it.
+// Its mnemonic passes the focus to the next control after it that can take it. The mouse goes
+// through it to whatever it frames.
 class GroupBox : public QGroupBox {
+  Q_OBJECT
+
  public:
   GroupBox(const QString& caption, QWidget* parent);
 
@@ -102,6 +132,8 @@ class GroupBox : public QGroupBox {
 };
 
 class StaticText : public QLabel {
+  Q_OBJECT
+
  public:
   StaticText(const QString& caption, QWidget* parent);
 };

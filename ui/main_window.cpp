@@ -55,7 +55,7 @@ void MainWindow::SetUp() {
     QWidget* control =
         CreateControl(this, row.kind, row.id, row.caption, {row.x, row.y, row.w, row.h});
     control->setObjectName(row.name);
-    if (auto* radio = dynamic_cast<RadioButton*>(control)) {
+    if (auto* radio = qobject_cast<RadioButton*>(control)) {
       radio->SetGroupBox(GetDlgItem(this, ControlId::SampleRateGroup));
     }
   }

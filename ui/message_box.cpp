@@ -1,7 +1,10 @@
 #include "message_box.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QWidget>
+
+#include "dialog_box.h"
 
 namespace {
 
@@ -48,6 +51,8 @@ int MessageBox(QWidget* owner, const std::string& text, const std::string& capti
                   QString::fromStdString(text).replace("\r\n", "\n"), ButtonsFor(flags), owner);
   // A file name in the text must show as it is, never as markup.
   box.setTextFormat(Qt::PlainText);
+  FrameAsModalBox(box, WithCloseBox);
+  for (QAbstractButton* button : box.buttons()) button->setIcon({});
   int answer = AnswerFor(box.exec());
   // The owner is active again once its box has gone, with the focus where it was.
   if (owner) owner->activateWindow();

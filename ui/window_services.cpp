@@ -120,7 +120,7 @@ std::intptr_t SendMessage(QWidget* control, Message message, std::intptr_t wPara
   if (auto* field = qobject_cast<QLineEdit*>(control)) {
     return EditMessage(field, message, wParam, lParam);
   }
-  if (auto* list = dynamic_cast<ListBox*>(control)) return ListMessage(list, message, wParam);
+  if (auto* list = qobject_cast<ListBox*>(control)) return ListMessage(list, message, wParam);
   if (auto* button = qobject_cast<QAbstractButton*>(control); button && message == BM_GETCHECK) {
     return button->isChecked() ? 1 : 0;
   }
