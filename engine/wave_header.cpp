@@ -1,6 +1,7 @@
 #include "wave_header.h"
 
 #include <algorithm>
+#include <span>
 #include <string_view>
 
 namespace {
@@ -10,27 +11,30 @@ constexpr std::string_view kChunkTags = "RIFFWAVEfmt data";
 constexpr std::array<std::uint8_t, 8> kFormatStart = {0x10, 0, 0, 0, 0x01, 0, 0x01, 0};
 // Block alignment 1 (one byte a frame), 8 bits a sample.
 constexpr std::array<std::uint8_t, 4> kFormatEnd = {0x01, 0, 0x08, 0};
+// Each run is copied whole, so it must fill exactly the fields it is written over.
+static_assert(kFormTypeOffset + 4 == kFormatIdOffset && kFormatIdOffset + 4 == kFormatSizeOffset);
+static_assert(kFormatSizeOffset + kFormatStart.size() == kSampleRateOffset);
+static_assert(kBlockAlignOffset + kFormatEnd.size() == kDataIdOffset);
 
 void PutTag(WaveHeader& header, std::size_t offset, std::string_view tag) {
   std::copy(tag.begin(), tag.end(), header.bytes.begin() + offset);
 }
 
-void PutLittleEndian32(WaveHeader& header, std::size_t offset, std::uint32_t bits) {
-  for (std::size_t i = 0; i < 4; ++i) header.bytes[offset + i] = (bits >> (8 * i)) & 0xFF;
-}
-
 }  // namespace
 
 void BuildWaveHeader(std::int32_t dataLength, std::int32_t sampleRate, WaveHeader& header) {
-  PutTag(header, 0, kChunkTags.substr(0, 4));
-  // The RIFF chunk holds "WAVE" (4), the format chunk (8 + 16) and the data chunk's header (8).
-  PutLittleEndian32(header, 4, static_cast<std::uint32_t>(dataLength) + 36);
-  PutTag(header, 8, kChunkTags.substr(4, 8));
-  std::copy(kFormatStart.begin(), kFormatStart.end(), header.bytes.begin() + 16);
-  PutLittleEndian32(header, 24, static_cast<std::uint32_t>(sampleRate));
+  std::span<std::byte> bytes = std::as_writable_bytes(std::span(header.bytes));
+  auto length = static_cast<std::uint32_t>(dataLength);
+  auto rate = static_cast<std::uint32_t>(sampleRate);
+
+  PutTag(header, kRiffIdOffset, kChunkTags.substr(0, 4));
+  PutLittleEndian32(bytes, kRiffSizeOffset, length + kHeaderBytesAfterRiffSize);
+  PutTag(header, kFormTypeOffset, kChunkTags.substr(4, 8));
+  std::copy(kFormatStart.begin(), kFormatStart.end(), header.bytes.begin() + kFormatSizeOffset);
+  PutLittleEndian32(bytes, kSampleRateOffset, rate);
   // Average bytes per second: one byte per sample frame.
-  PutLittleEndian32(header, 28, static_cast<std::uint32_t>(sampleRate));
-  std::copy(kFormatEnd.begin(), kFormatEnd.end(), header.bytes.begin() + 32);
-  PutTag(header, 36, kChunkTags.substr(12, 4));
-  PutLittleEndian32(header, 40, static_cast<std::uint32_t>(dataLength));
+  PutLittleEndian32(bytes, kBytesPerSecondOffset, rate);
+  std::copy(kFormatEnd.begin(), kFormatEnd.end(), header.bytes.begin() + kBlockAlignOffset);
+  PutTag(header, kDataIdOffset, kChunkTags.substr(12, 4));
+  PutLittleEndian32(bytes, kDataSizeOffset, length);
 }

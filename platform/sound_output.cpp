@@ -2,6 +2,7 @@
 
 #include <alsa/asoundlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -12,9 +13,10 @@
 #include <string>
 #include <thread>
 
+#include "wave_layout.h"
+
 namespace {
 
-constexpr std::size_t kHeaderSize = 44;
 constexpr unsigned kLatencyMicroseconds = 250000;
 
 struct PlayableSound {
@@ -22,30 +24,24 @@ struct PlayableSound {
   std::span<const std::byte> samples;
 };
 
-std::uint32_t LittleEndian(std::span<const std::byte> bytes, std::size_t offset, int width) {
-  std::uint32_t value = 0;
-  for (int i = width - 1; i >= 0; --i) {
-    value = (value << 8) | std::to_integer<std::uint32_t>(bytes[offset + i]);
-  }
-  return value;
-}
-
 bool HasTag(std::span<const std::byte> bytes, std::size_t offset, const char* tag) {
   return std::memcmp(bytes.data() + offset, tag, 4) == 0;
 }
 
 std::optional<PlayableSound> ParseImage(std::span<const std::byte> image) {
-  if (image.size() < kHeaderSize || !HasTag(image, 0, "RIFF") || !HasTag(image, 8, "WAVE") ||
-      !HasTag(image, 12, "fmt ") || !HasTag(image, 36, "data")) {
+  if (image.size() < kWaveHeaderSize || !HasTag(image, kRiffIdOffset, "RIFF") ||
+      !HasTag(image, kFormTypeOffset, "WAVE") || !HasTag(image, kFormatIdOffset, "fmt ") ||
+      !HasTag(image, kDataIdOffset, "data")) {
     return std::nullopt;
   }
-  bool eightBitMonoPcm = LittleEndian(image, 20, 2) == 1 && LittleEndian(image, 22, 2) == 1 &&
-                         LittleEndian(image, 34, 2) == 8;
-  unsigned rate = LittleEndian(image, 24, 4);
+  bool eightBitMonoPcm = GetLittleEndian16(image, kFormatTagOffset) == 1 &&
+                         GetLittleEndian16(image, kChannelsOffset) == 1 &&
+                         GetLittleEndian16(image, kBitsPerSampleOffset) == 8;
+  unsigned rate = GetLittleEndian32(image, kSampleRateOffset);
   if (!eightBitMonoPcm || rate == 0) return std::nullopt;
-  std::size_t length =
-      std::min<std::size_t>(LittleEndian(image, 40, 4), image.size() - kHeaderSize);
-  return PlayableSound{rate, image.subspan(kHeaderSize, length)};
+  std::size_t length = std::min<std::size_t>(GetLittleEndian32(image, kDataSizeOffset),
+                                             image.size() - kWaveHeaderSize);
+  return PlayableSound{rate, image.subspan(kWaveHeaderSize, length)};
 }
 
 bool Fail(const std::string& reason) {

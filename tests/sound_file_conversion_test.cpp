@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +31,16 @@ class ConversionTest : public testing::Test {
 
   TempDir dir;
 };
+
+// The entries as they are spelled on disk, sorted.
+std::vector<std::string> NamesIn(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 struct SizeCase {
   const char* name;
@@ -149,8 +160,8 @@ TEST_F(ConversionTest, FindsFilesWhateverTheirCaseAndReplacesAMatchingDestinatio
 
   ASSERT_TRUE(Convert("SOUNDS/BELL.RAW", "SOUNDS/BELL.WAV", 22000));
   EXPECT_EQ(ReadFile(dir / "Sounds/bell.wav"), Concat(ExpectedHeader(700, 22000), samples));
-  EXPECT_EQ(fs::directory_entry(dir / "Sounds").path().filename(), "Sounds");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "Sounds"), fs::directory_iterator()), 2);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"Sounds"});
+  EXPECT_EQ(NamesIn(dir / "Sounds"), (std::vector<std::string>{"bell.raw", "bell.wav"}));
 }
 
 TEST_F(ConversionTest, NewDestinationIsCreatedAsSpelled) {

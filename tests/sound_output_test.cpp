@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <string_view>
 
 #include "test_support.h"
 
@@ -59,14 +62,48 @@ TEST_F(SoundOutputTest, MissingDeviceFailsAtOnce) {
   EXPECT_NE(errors.find("cannot play sound"), std::string::npos) << errors;
 }
 
+TEST_F(SoundOutputTest, PlaysTheDeclaredSamplesThatAreThere) {
+  UseAlsaConfig("capture.conf");
+  std::vector<std::byte> samples = PatternBytes(80, 3);
+  for (std::uint32_t declared : {50u, 200u}) {
+    SCOPED_TRACE(declared);
+    ASSERT_TRUE(sndPlaySound(Concat(ExpectedHeader(declared, 8000), samples), SND_MEMORY));
+    std::size_t played = std::min<std::size_t>(declared, samples.size());
+    EXPECT_EQ(ReadFile(dir / "captured.raw"),
+              std::vector<std::byte>(samples.begin(), samples.begin() + played));
+  }
+}
+
 TEST_F(SoundOutputTest, RefusesWhatIsNotAnEightBitMonoImage) {
   UseAlsaConfig("capture.conf");
-  std::vector<std::byte> stereo = Image(22000, PatternBytes(100));
-  stereo[22] = std::byte{2};
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(sndPlaySound(stereo, SND_MEMORY));
-  EXPECT_FALSE(sndPlaySound(PatternBytes(20), SND_MEMORY));
-  testing::internal::GetCapturedStderr();
+  struct Corruption {
+    const char* what;
+    std::size_t offset;
+    std::string_view bytes;
+  };
+  const Corruption corruptions[] = {
+      {"not RIFF", 0, "RIFX"},         {"not WAVE", 8, "AVI "},
+      {"no format chunk", 12, "JUNK"}, {"not PCM", 20, "\x03"},
+      {"stereo", 22, "\x02"},          {"no rate", 24, std::string_view("\0\0\0\0", 4)},
+      {"16-bit", 34, "\x10"},          {"no data chunk", 36, "LIST"},
+  };
+  auto expectRefused = [&](const std::vector<std::byte>& image, const char* what) {
+    SCOPED_TRACE(what);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(sndPlaySound(image, SND_MEMORY));
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_FALSE(std::filesystem::exists(dir / "captured.raw"));
+  };
+  for (const Corruption& c : corruptions) {
+    std::vector<std::byte> image = Image(22000, PatternBytes(100));
+    std::transform(c.bytes.begin(), c.bytes.end(), image.begin() + c.offset,
+                   [](char b) { return static_cast<std::byte>(b); });
+    expectRefused(image, c.what);
+  }
+  std::vector<std::byte> truncated = Image(22000, {});
+  truncated.pop_back();
+  expectRefused(truncated, "one byte short of a header");
 }
 
 }  // namespace
