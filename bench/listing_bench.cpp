@@ -14,7 +14,7 @@
 
 #include "platform/directory_reading.h"
 #include "ui/control_ids.h"
-#include "ui/controls.h"
+#include "window_system/controls.h"
 #include "ui/listings.h"
 
 namespace fs = std::filesystem;

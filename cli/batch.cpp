@@ -6,7 +6,7 @@
 #include "engine/sound_file_conversion.h"
 #include "engine/sound_image.h"
 #include "platform/sound_output.h"
-#include "ui/paths.h"
+#include "names/paths.h"
 
 namespace {
 

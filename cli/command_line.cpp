@@ -1,6 +1,6 @@
 #include "command_line.h"
 
-#include "ui/sample_rate_rule.h"
+#include "names/sample_rate_rule.h"
 
 const char* const kUsage =
     "usage: quavermill-cli convert [--rate RATE] FILE...\n"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ui/paths.h"
+#include "names/paths.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string path(reinterpret_cast<const char*>(data), size);

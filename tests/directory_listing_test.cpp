@@ -1,4 +1,4 @@
-#include "ui/directory_listing.h"
+#include "window_system/directory_listing.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -9,23 +9,23 @@
 #include <filesystem>
 
 #include "test_support.h"
-#include "ui/control_ids.h"
-#include "ui/listings.h"
-#include "ui/window_services.h"
 #include "widget_test_support.h"
+#include "window_system/window_services.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr int kFiles = 109, kDirectories = 111, kPath = 107;
 
 // A window with the browser's lists, in a small tree that becomes the current directory.
 class DirectoryListingTest : public testing::Test {
  protected:
   void SetUp() override {
     saved = fs::current_path();
-    window.Add(ControlKind::ListBox, ControlId::FileList);
-    window.Add(ControlKind::ListBox, ControlId::DirectoryList);
-    window.Add(ControlKind::StaticText, ControlId::PathText);
+    window.Add(ControlKind::ListBox, kFiles);
+    window.Add(ControlKind::ListBox, kDirectories);
+    window.Add(ControlKind::StaticText, kPath);
     for (const char* name : {"a.raw", "B.RAW", "c.txt", ".hidden.raw"}) WriteFile(dir / name, {});
     for (const char* name : {"sub", "Zdir", ".hiddendir", "sub/deeper"}) {
       fs::create_directory(dir / name);
@@ -52,12 +52,19 @@ class DirectoryListingTest : public testing::Test {
     ASSERT_EQ(::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   }
   std::vector<std::string> Entries(int id) {
-    auto* list = qobject_cast<ListBox*>(GetDlgItem(&window, id));
+    auto* list = GetDlgItemAs<ListBox>(&window, id);
     std::vector<std::string> entries;
     for (int i = 0; i < list->count(); ++i) entries.push_back(list->item(i)->text().toStdString());
     return entries;
   }
-  std::string Path() { return GetDlgItemText(&window, ControlId::PathText, 4096); }
+  // The two listings of a file browser: files matching the pattern, and directories alone.
+  void ListFiles(const std::string& pathPattern) {
+    DlgDirList(&window, pathPattern, kFiles, kPath, DDL_READWRITE);
+  }
+  void ListDirectories() {
+    DlgDirList(&window, "*.*", kDirectories, kPath, DDL_EXCLUSIVE | DDL_DRIVES | DDL_DIRECTORY);
+  }
+  std::string Path() { return GetDlgItemText(&window, kPath, 4096); }
   std::string Real(const std::string& relative) {
     return fs::canonical(dir.path() / relative).string();
   }
@@ -69,12 +76,11 @@ class DirectoryListingTest : public testing::Test {
 };
 
 TEST_F(DirectoryListingTest, FilesListOnlyRegularFilesSortedWithoutRegardToCase) {
-  ListFiles(&window, "*.*");
-  EXPECT_EQ(Entries(ControlId::FileList),
-            (std::vector<std::string>{"a.raw", "B.RAW", "c.txt", "link.raw"}));
+  ListFiles("*.*");
+  EXPECT_EQ(Entries(kFiles), (std::vector<std::string>{"a.raw", "B.RAW", "c.txt", "link.raw"}));
   EXPECT_EQ(Path(), Real("."));
-  ListFiles(&window, "*.raw");
-  EXPECT_EQ(Entries(ControlId::FileList), (std::vector<std::string>{"a.raw", "B.RAW", "link.raw"}));
+  ListFiles("*.raw");
+  EXPECT_EQ(Entries(kFiles), (std::vector<std::string>{"a.raw", "B.RAW", "link.raw"}));
   EXPECT_TRUE(window.notifications.empty());
 }
 
@@ -84,80 +90,78 @@ TEST_F(DirectoryListingTest, BothListsSortByNameWithPrefixesFirst) {
   for (const char* name : {"dir10", "dir1", "lib64", "Lib2", "lib", "!first"}) {
     fs::create_directory(dir / "sub" / name);
   }
-  ListFiles(&window, "sub/*.*");
-  ListDirectories(&window);
-  EXPECT_EQ(Entries(ControlId::FileList),
+  ListFiles("sub/*.*");
+  ListDirectories();
+  EXPECT_EQ(Entries(kFiles),
             (std::vector<std::string>{"b", "bell", "bell.raw", "Bell2", "in-sub.raw", "[x]"}));
-  EXPECT_EQ(Entries(ControlId::DirectoryList),
+  EXPECT_EQ(Entries(kDirectories),
             (std::vector<std::string>{"[..]", "[!first]", "[deeper]", "[dir1]", "[dir10]", "[lib]",
                                       "[Lib2]", "[lib64]"}));
 }
 
 TEST_F(DirectoryListingTest, DirectoriesListSubdirectoriesAndTheParentOnly) {
-  ListDirectories(&window);
-  EXPECT_EQ(Entries(ControlId::DirectoryList),
+  ListDirectories();
+  EXPECT_EQ(Entries(kDirectories),
             (std::vector<std::string>{"[..]", "[linkdir]", "[sub]", "[Zdir]"}));
 }
 
 TEST_F(DirectoryListingTest, SpecNamingADirectoryMakesItCurrentWhateverItsCase) {
-  EXPECT_TRUE(DlgDirList(&window, "SUB/*.RAW", ControlId::FileList, ControlId::PathText, 0));
+  EXPECT_TRUE(DlgDirList(&window, "SUB/*.RAW", kFiles, kPath, 0));
   EXPECT_EQ(fs::current_path(), Real("sub"));
   EXPECT_EQ(Path(), Real("sub"));
-  EXPECT_EQ(Entries(ControlId::FileList), std::vector<std::string>{"in-sub.raw"});
-  ListDirectories(&window);
-  EXPECT_EQ(Entries(ControlId::DirectoryList), (std::vector<std::string>{"[..]", "[deeper]"}));
+  EXPECT_EQ(Entries(kFiles), std::vector<std::string>{"in-sub.raw"});
+  ListDirectories();
+  EXPECT_EQ(Entries(kDirectories), (std::vector<std::string>{"[..]", "[deeper]"}));
 
-  ListFiles(&window, "../*.*");
+  ListFiles("../*.*");
   EXPECT_EQ(fs::current_path(), Real("."));
 }
 
 TEST_F(DirectoryListingTest, DirectoryThatCannotBeEnteredLeavesTheCurrentOne) {
   WriteFile(dir / "sub/c.txt", {});
-  EXPECT_FALSE(DlgDirList(&window, "nowhere/*.txt", ControlId::FileList, ControlId::PathText, 0));
-  EXPECT_FALSE(DlgDirList(&window, "c.txt/*.txt", ControlId::FileList, ControlId::PathText, 0));
+  EXPECT_FALSE(DlgDirList(&window, "nowhere/*.txt", kFiles, kPath, 0));
+  EXPECT_FALSE(DlgDirList(&window, "c.txt/*.txt", kFiles, kPath, 0));
   EXPECT_EQ(fs::current_path(), Real("."));
-  EXPECT_EQ(Entries(ControlId::FileList), std::vector<std::string>{"c.txt"});
+  EXPECT_EQ(Entries(kFiles), std::vector<std::string>{"c.txt"});
 }
 
 TEST_F(DirectoryListingTest, UnreadableDirectoryStillOffersTheWayUp) {
   if (RunningAsRoot()) GTEST_SKIP() << "permission bits do not stop root";
   fs::permissions(dir / "sub", fs::perms::owner_exec);
-  EXPECT_FALSE(DlgDirList(&window, "sub/*.*", ControlId::DirectoryList, ControlId::PathText,
-                          DDL_EXCLUSIVE | DDL_DIRECTORY));
-  EXPECT_EQ(Entries(ControlId::DirectoryList), std::vector<std::string>{"[..]"});
+  EXPECT_FALSE(DlgDirList(&window, "sub/*.*", kDirectories, kPath, DDL_EXCLUSIVE | DDL_DIRECTORY));
+  EXPECT_EQ(Entries(kDirectories), std::vector<std::string>{"[..]"});
   fs::permissions(dir / "sub", fs::perms::owner_all);
 }
 
 TEST_F(DirectoryListingTest, RootHasNoParent) {
-  EXPECT_TRUE(DlgDirList(&window, "/*.*", ControlId::DirectoryList, ControlId::PathText,
-                         DDL_EXCLUSIVE | DDL_DIRECTORY));
+  EXPECT_TRUE(DlgDirList(&window, "/*.*", kDirectories, kPath, DDL_EXCLUSIVE | DDL_DIRECTORY));
   EXPECT_EQ(Path(), "/");
-  std::vector<std::string> entries = Entries(ControlId::DirectoryList);
+  std::vector<std::string> entries = Entries(kDirectories);
   EXPECT_EQ(std::count(entries.begin(), entries.end(), "[..]"), 0);
   EXPECT_NE(std::find(entries.begin(), entries.end(), "[tmp]"), entries.end());
 }
 
 TEST_F(DirectoryListingTest, SelectedEntriesComeBackAsNamesAndRelativeDirectories) {
-  ListFiles(&window, "*.*");
-  ListDirectories(&window);
-  auto* files = GetDlgItem(&window, ControlId::FileList);
-  auto* directories = GetDlgItem(&window, ControlId::DirectoryList);
-  EXPECT_EQ(DlgDirSelect(&window, ControlId::FileList), "");
+  ListFiles("*.*");
+  ListDirectories();
+  auto* files = GetDlgItem(&window, kFiles);
+  auto* directories = GetDlgItem(&window, kDirectories);
+  EXPECT_EQ(DlgDirSelect(&window, kFiles), "");
   SendMessage(files, LB_SETCURSEL, 1, 0);
-  EXPECT_EQ(DlgDirSelect(&window, ControlId::FileList), "B.RAW");
+  EXPECT_EQ(DlgDirSelect(&window, kFiles), "B.RAW");
   SendMessage(directories, LB_SETCURSEL, 0, 0);
-  EXPECT_EQ(DlgDirSelect(&window, ControlId::DirectoryList), "../");
+  EXPECT_EQ(DlgDirSelect(&window, kDirectories), "../");
   SendMessage(directories, LB_SETCURSEL, 2, 0);
-  EXPECT_EQ(DlgDirSelect(&window, ControlId::DirectoryList), "sub/");
+  EXPECT_EQ(DlgDirSelect(&window, kDirectories), "sub/");
 
-  ListFiles(&window, "*.*");
+  ListFiles("*.*");
   EXPECT_EQ(SendMessage(files, LB_GETCURSEL, 0, 0), LB_ERR);
 }
 
 TEST_F(DirectoryListingTest, NameThatIsNotUtf8IsShownWithReplacementCharacters) {
   WriteFile(dir / "bad\xff.raw", {});
-  ListFiles(&window, "bad*");
-  EXPECT_EQ(Entries(ControlId::FileList), std::vector<std::string>{"bad\xef\xbf\xbd.raw"});
+  ListFiles("bad*");
+  EXPECT_EQ(Entries(kFiles), std::vector<std::string>{"bad\xef\xbf\xbd.raw"});
 }
 
 }  // namespace

@@ -19,8 +19,8 @@
 #include "ui/control_table.h"
 #include "ui/listings.h"
 #include "ui/sample_rate_selection.h"
-#include "ui/window_services.h"
 #include "widget_test_support.h"
+#include "window_system/window_services.h"
 
 namespace fs = std::filesystem;
 
@@ -28,6 +28,8 @@ namespace {
 
 // Keeps every notification that reaches the window, then routes it as the window does.
 class SpyWindow : public MainWindow {
+  Q_OBJECT
+
  public:
   void OnNotification(const Notification& notification) override {
     seen.push_back(notification);
@@ -245,7 +247,7 @@ TEST_F(MainWindowTest, ListsShowWholeRowsOnly) {
 }
 
 TEST_F(MainWindowTest, EveryNotificationOfAControlReachesItsHandler) {
-  for (int code : {BN_CLICKED, EN_SETFOCUS, LBN_DBLCLK}) {
+  for (NotificationCode code : {BN_CLICKED, EN_SETFOCUS, LBN_DBLCLK}) {
     window->OnNotification({ControlId::OtherRateRadio, nullptr, code});
     EXPECT_TRUE(OtherRate()->isVisible()) << code;
     window->OnNotification({ControlId::Rate7330Radio, nullptr, code});
@@ -602,3 +604,5 @@ TEST_F(MainWindowTest, TestFailureIsShownUnderTheHourglassAndARejectedRateNever)
 }
 
 }  // namespace
+
+#include "main_window_test.moc"

@@ -1,4 +1,4 @@
-#include "ui/paths.h"
+#include "names/paths.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "ui/sample_rate_rule.h"
+#include "names/sample_rate_rule.h"
 
 #include <gtest/gtest.h>
 

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "ui/controls.h"
-#include "ui/notification.h"
+#include "window_system/controls.h"
+#include "window_system/notification.h"
 
 // A window that records every notification its controls send, and may react to each.
 class RecordingWindow : public QWidget, public NotificationTarget {
+  Q_OBJECT
+
  public:
   RecordingWindow();
 

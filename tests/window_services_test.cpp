@@ -1,4 +1,4 @@
-#include "ui/window_services.h"
+#include "window_system/window_services.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 #include <QTest>
 #include <QTimer>
 
-#include "ui/cursor.h"
-#include "ui/dialog_box.h"
-#include "ui/message_box.h"
 #include "ui_probe_dialog.h"
 #include "widget_test_support.h"
+#include "window_system/cursor.h"
+#include "window_system/dialog_box.h"
+#include "window_system/message_box.h"
 
 namespace {
 
@@ -140,6 +140,14 @@ TEST_F(WindowServicesTest, ListSelectionIsTheUsersAndRemovedSilently) {
   EXPECT_EQ(window.CodesFrom(kList).back(), LBN_DBLCLK);
 }
 
+TEST_F(WindowServicesTest, AMessageTheKindDoesNotHandleIsAProgrammingError) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "assertions are compiled out of this build";
+#else
+  EXPECT_DEATH(SendMessage(Item(kButton), LB_GETCURSEL, 0, 0), "does not handle");
+#endif
+}
+
 TEST_F(WindowServicesTest, CheckingAButtonSendsNothing) {
   CheckDlgButton(&window, kRadio, 1);
   EXPECT_EQ(SendMessage(Item(kRadio), BM_GETCHECK, 0, 0), 1);
@@ -244,6 +252,8 @@ TEST_F(WindowServicesTest, WaitCursorShowsAtOnceUntilTheArrowComesBack) {
 }
 
 class ProbeDialog : public QDialog {
+  Q_OBJECT
+
  public:
   explicit ProbeDialog(QWidget* owner) : QDialog(owner) { form.setupUi(this); }
   Ui::ProbeDialog form;
@@ -268,3 +278,5 @@ TEST_F(WindowServicesTest, DialogFromItsFormRunsModallyUntilEnded) {
 }
 
 }  // namespace
+
+#include "window_services_test.moc"

@@ -8,7 +8,7 @@
 #include <new>
 
 #include "main_window.h"
-#include "message_box.h"
+#include "window_system/message_box.h"
 
 namespace {
 

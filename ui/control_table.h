@@ -1,7 +1,7 @@
 #pragma once
 
 #include "control_ids.h"
-#include "controls.h"
+#include "window_system/controls.h"
 
 // One child control of the main window. Position and size are in pixels of the client area.
 struct ControlSpec {

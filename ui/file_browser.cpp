@@ -3,7 +3,7 @@
 #include "control_ids.h"
 #include "field_limits.h"
 #include "main_window.h"
-#include "window_services.h"
+#include "window_system/window_services.h"
 
 namespace {
 
@@ -35,5 +35,3 @@ void MainWindow::OnOk(const Notification&) {}
 void MainWindow::OnFileList(const Notification&) {}
 
 void MainWindow::OnDirectoryList(const Notification&) {}
-
-void MainWindow::OnAbout(const Notification&) {}

@@ -1,7 +1,7 @@
 #include "listings.h"
 
 #include "control_ids.h"
-#include "directory_listing.h"
+#include "window_system/directory_listing.h"
 
 std::string FileMask = "*.*";
 

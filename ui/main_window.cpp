@@ -3,9 +3,9 @@
 #include <QKeyEvent>
 
 #include "control_table.h"
-#include "icons.h"
 #include "listings.h"
-#include "window_services.h"
+#include "window_system/icons.h"
+#include "window_system/window_services.h"
 
 namespace {
 

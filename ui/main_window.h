@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <optional>
 
-#include "notification.h"
+#include "window_system/notification.h"
 
 // The program's one window: the file browser, the sample rates and the commands. Every
 // notification of its controls is routed to the handler for the control's id.
 class MainWindow : public QWidget, public NotificationTarget {
+  Q_OBJECT
+
  public:
   MainWindow();
 

@@ -3,9 +3,9 @@
 #include "control_ids.h"
 #include "field_limits.h"
 #include "main_window.h"
-#include "message_box.h"
-#include "sample_rate_rule.h"
-#include "window_services.h"
+#include "names/sample_rate_rule.h"
+#include "window_system/message_box.h"
+#include "window_system/window_services.h"
 
 std::string SavedRateText;
 RateSelection SavedSelection;

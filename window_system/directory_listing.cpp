@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "controls.h"
+#include "names/wildcard.h"
 #include "platform/ascii_case.h"
 #include "platform/directory_reading.h"
-#include "wildcard.h"
 #include "window_services.h"
 
 namespace {
@@ -81,7 +81,7 @@ bool DlgDirList(QWidget* window, const std::string& pathPattern, int listId, int
   // The way up comes first, and is offered even where the directory itself cannot be read.
   if ((fileType & DDL_DIRECTORY) && current != "/") shown.push_back("[..]");
   for (DirectoryEntry& entry : listed) shown.push_back(Shown(std::move(entry)));
-  if (auto* list = qobject_cast<ListBox*>(GetDlgItem(window, listId))) {
+  if (auto* list = GetDlgItemAs<ListBox>(window, listId)) {
     list->SetListing(fileType);
     list->FillSilently(shown);
   }
@@ -90,7 +90,7 @@ bool DlgDirList(QWidget* window, const std::string& pathPattern, int listId, int
 }
 
 std::string DlgDirSelect(QWidget* window, int listId) {
-  auto* list = qobject_cast<ListBox*>(GetDlgItem(window, listId));
+  auto* list = GetDlgItemAs<ListBox>(window, listId);
   if (!list || list->SelectedIndex() < 0) return {};
   QString entry = list->item(list->SelectedIndex())->text();
   if ((list->Listing() & DDL_DIRECTORY) && entry.startsWith('[') && entry.endsWith(']')) {

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <algorithm>
+#include <cassert>
 
 #include "controls.h"
 
@@ -20,7 +21,7 @@ void EnableWindow(QWidget* control, bool enable) { control->setEnabled(enable); 
 void ShowWindow(QWidget* control, ShowCommand command) { control->setVisible(command != SW_HIDE); }
 
 void CheckDlgButton(QWidget* window, int id, unsigned check) {
-  if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(window, id))) {
+  if (auto* button = GetDlgItemAs<QAbstractButton>(window, id)) {
     button->setChecked(check != 0);
   }
 }
@@ -68,6 +69,14 @@ void SetDlgItemText(QWidget* window, int id, const std::string& text) {
 
 namespace {
 
+// A message that the control's kind has no answer for is the caller's mistake: the 0 it would get
+// could read as an answer (for LB_GETCURSEL, "the first entry is selected").
+std::intptr_t Unhandled(Message message) {
+  assert(!"the control's kind does not handle this message");
+  static_cast<void>(message);
+  return 0;
+}
+
 std::intptr_t EditMessage(QLineEdit* field, Message message, std::intptr_t wParam,
                           std::intptr_t lParam) {
   switch (message) {
@@ -95,7 +104,7 @@ std::intptr_t EditMessage(QLineEdit* field, Message message, std::intptr_t wPara
       return 0;
     }
     default:
-      return 0;
+      return Unhandled(message);
   }
 }
 
@@ -109,7 +118,7 @@ std::intptr_t ListMessage(ListBox* list, Message message, std::intptr_t wParam) 
       list->SelectSilently(static_cast<int>(wParam));
       return 0;
     default:
-      return 0;
+      return Unhandled(message);
   }
 }
 
@@ -124,5 +133,5 @@ std::intptr_t SendMessage(QWidget* control, Message message, std::intptr_t wPara
   if (auto* button = qobject_cast<QAbstractButton*>(control); button && message == BM_GETCHECK) {
     return button->isChecked() ? 1 : 0;
   }
-  return 0;
+  return Unhandled(message);
 }

@@ -1,18 +1,18 @@
 #include <optional>
 
 #include "control_ids.h"
-#include "cursor.h"
 #include "engine/conversion_error.h"
 #include "engine/sound_file_conversion.h"
 #include "engine/sound_image.h"
 #include "field_limits.h"
 #include "listings.h"
 #include "main_window.h"
-#include "message_box.h"
-#include "paths.h"
+#include "names/paths.h"
+#include "names/sample_rate_rule.h"
 #include "platform/sound_output.h"
-#include "sample_rate_rule.h"
-#include "window_services.h"
+#include "window_system/cursor.h"
+#include "window_system/message_box.h"
+#include "window_system/window_services.h"
 
 namespace {
 
@@ -45,15 +45,12 @@ void MainWindow::OnTest(const Notification&) {
   std::string name = GetWindowText(GetDlgItem(this, ControlId::FileNameEdit), kFileNameBufferSize);
   std::optional<std::int32_t> rate = ReadSampleRate();
   if (!rate) return;
-  SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  {
-    std::optional<SoundImage> image = LoadSoundImage(ExpandPath(name), *rate);
-    if (GetConversionError() != ceSuccess) {
-      ShowConversionError(this);
-    } else if (image) {
-      // Returns when the sound has ended; the image is released right after.
-      sndPlaySound(image->data(), SND_MEMORY);
-    }
+  WaitCursor hourglass;
+  std::optional<SoundImage> image = LoadSoundImage(ExpandPath(name), *rate);
+  if (GetConversionError() != ceSuccess) {
+    ShowConversionError(this);
+  } else if (image) {
+    // Returns when the sound has ended; the image is released right after.
+    sndPlaySound(image->data(), SND_MEMORY);
   }
-  SetCursor(LoadCursor(nullptr, IDC_ARROW));
 }

@@ -8,6 +8,12 @@
 
 QWidget* GetDlgItem(QWidget* window, int id);
 
+// The control of that id as the kind the caller knows it to be; nullptr if it is of another.
+template <typename Control>
+Control* GetDlgItemAs(QWidget* window, int id) {
+  return qobject_cast<Control*>(GetDlgItem(window, id));
+}
+
 void EnableWindow(QWidget* control, bool enable);
 
 enum ShowCommand : int { SW_HIDE = 0, SW_SHOW = 5 };
@@ -44,6 +50,7 @@ constexpr std::intptr_t MAKELONG(int low, int high) {
 constexpr int LOWORD(std::intptr_t value) { return static_cast<int>(value & 0xFFFF); }
 constexpr int HIWORD(std::intptr_t value) { return static_cast<int>((value >> 16) & 0xFFFF); }
 
+// A message that the control's kind does not handle is a programming error (it asserts).
 // EM_GETSEL answers MAKELONG(start, end) of the selection, or of the caret when nothing is
 // selected; EM_SETSEL takes the same form in lParam. BM_GETCHECK is 1 while the button is
 // checked. LB_GETCURSEL is the selected entry, or LB_ERR; LB_SETCURSEL with -1 removes the

@@ -4,7 +4,7 @@
 
 #include "controls.h"
 
-void Notify(QWidget* control, int code) {
+void Notify(QWidget* control, NotificationCode code) {
   if (auto* target = dynamic_cast<NotificationTarget*>(control->window())) {
     target->OnNotification({GetDlgCtrlID(control), control, code});
   }

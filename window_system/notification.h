@@ -17,7 +17,7 @@ enum NotificationCode : int {
 struct Notification {
   int id;
   QWidget* control;
-  int code;
+  NotificationCode code;
 };
 
 // A window to which its controls report every notification, whatever its code.
@@ -30,4 +30,4 @@ class NotificationTarget {
 };
 
 // Delivered at once, before the call returns, to the window that holds the control.
-void Notify(QWidget* control, int code);
+void Notify(QWidget* control, NotificationCode code);
