@@ -1,76 +1,255 @@
 #!/usr/bin/env bash
-# The built window on a real X server with a window manager, driven by keystrokes as a person
-# would: its frame, a conversion, and its end. Screenshots are left in the artefact folder.
+# The built window on a real X server with a window manager, driven by keystrokes and mouse clicks
+# as a person would: its frame, conversions from the keyboard and the mouse, picking and scrolling
+# in the lists, an error box, and its end. Screenshots of each step are left in the artefact folder.
+# Every check runs even when an earlier one failed, so that one run tells all that is wrong.
 # Usage: window_e2e.sh QUAVERMILL ARTEFACT_DIR
 set -euo pipefail
 program=$1
 artefacts=$2
 mkdir -p "$artefacts"
+# Pictures of an earlier run would pass for this one's.
+rm -f "$artefacts"/*.png
 work=$(mktemp -d)
 cleanup() {
+  # shellcheck disable=SC2046
   kill $(jobs -p) 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
+
+passed=0
+failed=0
+problem() {
   echo "FAIL: $*"
-  [ -s "$work/stderr" ] && tail -n 30 "$work/stderr"
+  return 1
+}
+# Runs one check; a failed one leaves no stray box behind to take the next one's keys and clicks.
+check() {
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    if [ -s "$work/stderr" ]; then tail -n 30 "$work/stderr"; fi
+    dismiss_boxes
+  fi
+}
+fatal() {
+  echo "FAIL: $*"
+  if [ -s "$work/stderr" ]; then tail -n 30 "$work/stderr"; fi
+  echo "$passed passed, $((failed + 1)) failed"
   exit 1
+}
+# Retries the command a tenth of a second apart, at most the given number of times: the program
+# may run under a sanitizer and be slow, but a fault must still end the test.
+poll() {
+  local tries=$1
+  shift
+  for _ in $(seq "$tries"); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+has_line() { [ "$(wc -l <"$1")" -ge 1 ]; }
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+find_window() { { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; } | head -n 1; }
+has_window() { [ -n "$(find_window "$1")" ]; }
+has_no_window() { [ -z "$(find_window "$1")" ]; }
+ended() { ! kill -0 "$app" 2>/dev/null; }
+
+# Coordinates are those of the control table: pixels of the client area.
+click() { xdotool mousemove --sync $((origin_x + $1)) $((origin_y + $2)) click 1; }
+shot() { import -window "$window" "$artefacts/$1.png"; }
+frame_shot() { import -frame -window "$window" "$artefacts/$1.png"; }
+# How many pixels differ between region $3 of shot $1 and region $4 (WxH+X+Y) of shot $2.
+pixels_differing() {
+  compare -metric AE "$artefacts/$1.png[$3]" "$artefacts/$2.png[$4]" null: 2>&1 |
+    awk '{printf "%d", $1}'
+}
+# Shoots $2 until more than $4 pixels of region $3 differ from shot $1.
+changes_beyond() {
+  shot "$2"
+  [ "$(pixels_differing "$1" "$2" "$3" "$3")" -gt "$4" ]
+}
+# Which of the bits $2 a Motif hint field $1 grants.
+granted() { if (($1 & 1)); then echo $((~$1 & $2)); else echo $(($1 & $2)); fi; }
+dismiss_boxes() {
+  local box caption
+  for caption in Error Warning; do
+    for _ in 1 2 3; do
+      box=$(find_window "^$caption\$")
+      [ -n "$box" ] || break
+      xdotool windowactivate --sync "$box" key Return 2>/dev/null || true
+      poll 20 has_no_window "^$caption\$" || true
+    done
+  done
+  xdotool windowactivate --sync "$window" 2>/dev/null || true
+}
+converted() {
+  local wav=$work/sounds/$1 raw=$work/sounds/$2
+  poll 100 test -f "$wav" || problem "$1 was not written" || return
+  [ "$(stat -c %s "$wav")" -eq $(($(stat -c %s "$raw") + 44)) ] ||
+    problem "$1 is not 44 bytes longer than $2" || return
+  [ "$(head -c 4 "$wav")" = "RIFF" ] || problem "$1 has no RIFF header" || return
+  cmp -s <(tail -c +45 "$wav") "$raw" || problem "$1 does not hold the samples of $2"
 }
 
 # Without any display the program says so in one line.
-if env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" >"$work/out" 2>&1; then
-  fail "started without a display"
-fi
-[ "$(wc -l <"$work/out")" -eq 1 ] || fail "more than one line without a display: $(cat "$work/out")"
+no_display_one_line() {
+  if env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" >"$work/out" 2>&1; then
+    problem "started without a display" || return
+  fi
+  [ "$(wc -l <"$work/out")" -eq 1 ] ||
+    problem "more than one line without a display: $(cat "$work/out")"
+}
+check no_display_one_line
 
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 800x500x24 -nolisten tcp 2>/dev/null &
-export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+# The server takes a free display itself and names it once it accepts connections.
+Xvfb -displayfd 3 -screen 0 800x500x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+poll 100 has_line "$work/display" || fatal "Xvfb named no display"
+DISPLAY=":$(head -n 1 "$work/display")"
+export DISPLAY
 openbox 2>/dev/null &
-sleep 1
+poll 100 wm_running || fatal "openbox did not start"
 
 mkdir "$work/sounds"
 head -c 3000 /dev/urandom >"$work/sounds/bell.raw"
+head -c 2000 /dev/urandom >"$work/sounds/beep.u8"
+# More directories than the directory list shows at once.
+for n in $(seq -w 1 25); do mkdir "$work/sounds/take$n"; done
 (cd "$work/sounds" && exec env QT_QPA_PLATFORM=xcb "$program" 2>"$work/stderr") &
 app=$!
-window=
-for _ in $(seq 100); do
-  window=$(xdotool search --name "^Quavermill Converter$" 2>/dev/null | head -n 1 || true)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no window appeared"
+poll 100 has_window '^Quavermill Converter$' || fatal "no window appeared"
+window=$(find_window '^Quavermill Converter$')
 xdotool windowactivate --sync "$window" 2>/dev/null || true
+read -r origin_x origin_y < <(xwininfo -id "$window" |
+  awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF} END {print x, y}')
+# Time to paint before the first picture.
 sleep 0.5
-import -frame -window "$window" "$artefacts/start.png"
+frame_shot start
 
 # A window that can be neither resized nor maximized.
-actions=$(xprop -id "$window" _NET_WM_ALLOWED_ACTIONS)
-case "$actions" in *MAXIMIZE* | *RESIZE*) fail "the window manager may resize it: $actions" ;; esac
-hints=$(xprop -id "$window" WM_NORMAL_HINTS)
-min=$(sed -n 's/.*minimum size: \(.*\)$/\1/p' <<<"$hints")
-max=$(sed -n 's/.*maximum size: \(.*\)$/\1/p' <<<"$hints")
-[ -n "$min" ] && [ "$min" = "$max" ] || fail "not of fixed size: $hints"
+fixed_frame() {
+  local actions hints min max
+  actions=$(xprop -id "$window" _NET_WM_ALLOWED_ACTIONS) || problem "no allowed actions" || return
+  case "$actions" in
+    *MAXIMIZE* | *RESIZE*) problem "the window manager may resize it: $actions" || return ;;
+  esac
+  hints=$(xprop -id "$window" WM_NORMAL_HINTS)
+  min=$(sed -n 's/.*minimum size: \(.*\)$/\1/p' <<<"$hints")
+  max=$(sed -n 's/.*maximum size: \(.*\)$/\1/p' <<<"$hints")
+  if [ -z "$min" ] || [ "$min" != "$max" ]; then problem "not of fixed size: $hints"; fi
+}
+check fixed_frame
 
 # Alt+N into the file name, type it, Alt+C converts at 22000.
-xdotool key --window "$window" alt+n
-xdotool key --window "$window" ctrl+a
-xdotool type --window "$window" --delay 20 "bell.raw"
-xdotool key --window "$window" alt+c
-for _ in $(seq 50); do [ -f "$work/sounds/BELL.WAV" ] && break; sleep 0.1; done
-[ -f "$work/sounds/BELL.WAV" ] || fail "Convert wrote nothing"
-[ "$(stat -c %s "$work/sounds/BELL.WAV")" -eq 3044 ] || fail "BELL.WAV is not 44 + 3000 bytes"
-[ "$(head -c 4 "$work/sounds/BELL.WAV")" = "RIFF" ] || fail "BELL.WAV has no RIFF header"
-cmp -s <(tail -c 3000 "$work/sounds/BELL.WAV") "$work/sounds/bell.raw" || fail "samples changed"
-sleep 0.3
-import -frame -window "$window" "$artefacts/converted.png"
+keyboard_convert() {
+  xdotool key --window "$window" alt+n
+  xdotool key --window "$window" ctrl+a
+  xdotool type --window "$window" --delay 20 "bell.raw"
+  xdotool key --window "$window" alt+c
+  converted BELL.WAV bell.raw || return
+  frame_shot converted-by-keyboard
+}
+check keyboard_convert
+
+# A click on 22000 takes the focus from File Name, a click into File Name brings it back, the
+# name is typed, a click on Convert. While a button has the focus a bare letter acts as a mnemonic,
+# but no letter of this name is one, so keys that miss the field press nothing.
+mouse_convert() {
+  click 376 42
+  click 170 65
+  xdotool key ctrl+a
+  xdotool type --delay 20 "beep.u8"
+  frame_shot typed-after-click
+  click 379 167
+  converted BEEP.WAV beep.u8 || return
+  frame_shot converted-by-mouse
+}
+check mouse_convert
+
+# A click on the second row of Files highlights that row and leaves the third as it was. The
+# highlight fills the row: a focus frame alone would change far fewer than half its pixels.
+file_row_click() {
+  local row=115x10+25+132 next=115x10+25+146
+  shot before-row-click
+  click 60 137
+  poll 30 changes_beyond before-row-click row-clicked "$row" 575 ||
+    problem "the clicked row of Files was not highlighted" || return
+  [ "$(pixels_differing before-row-click row-clicked "$next" "$next")" -eq 0 ] ||
+    problem "a row of Files other than the clicked one changed"
+}
+check file_row_click
+
+# A click on the down arrow of the directory list's scroll bar moves its entries up by one row:
+# what lay one row lower before now lies at the top. A click that picked a row instead would
+# change the list without moving it. The list shrinks to whole rows, so the arrow is found in the
+# picture: the lowest dark pixel of the scroll bar's middle column is its tip.
+directory_scroll() {
+  local view=110x100+183+117 tip pitch
+  shot before-scroll
+  tip=$(stream -map i -storage-type char -extract 1x60+307+204 "$artefacts/before-scroll.png" - |
+    od -An -v -tu1 | tr -s ' ' '\n' | awk 'NF {if ($1 < 128) last = n; n++} END {print last}')
+  [ -n "$tip" ] || problem "the directory list has no down arrow" || return
+  click 307 $((204 + tip - 1))
+  poll 30 changes_beyond before-scroll scrolled "$view" 0 ||
+    problem "the directory list did not change" || return
+  for pitch in $(seq 8 30); do
+    if [ "$(pixels_differing before-scroll scrolled "110x100+183+$((117 + pitch))" "$view")" -eq 0 ]; then
+      return 0
+    fi
+  done
+  problem "the directory list changed but did not move up by one row"
+}
+check directory_scroll
+
+# Converting a file that is not there opens a box captioned Error that asks the window manager
+# for neither a minimize nor a maximize box, and is not maximizable; Return closes it, and nothing
+# is written. openbox offers minimize to every dialog whatever the dialog asks, so the box is
+# judged by its Motif hints there: in each field, bit 0 set means that the bits listed are the
+# ones withheld.
+error_box() {
+  local box actions motif hint_flags functions decorations
+  xdotool key --window "$window" alt+n
+  xdotool key --window "$window" ctrl+a
+  xdotool type --window "$window" --delay 20 "hiss.u8"
+  click 379 167
+  poll 100 has_window '^Error$' || problem "no box captioned Error appeared" || return
+  box=$(find_window '^Error$')
+  sleep 0.5
+  import -frame -window "$box" "$artefacts/error-box.png"
+  actions=$(xprop -id "$box" _NET_WM_ALLOWED_ACTIONS) || problem "no allowed actions" || return
+  case "$actions" in
+    *MAXIMIZE*) problem "the error box may be maximized: $actions" || return ;;
+  esac
+  motif=$(xprop -id "$box" _MOTIF_WM_HINTS)
+  read -r hint_flags functions decorations < <(
+    sed -n 's/.* = \(0x[0-9a-f]*\), \(0x[0-9a-f]*\), \(0x[0-9a-f]*\).*/\1 \2 \3/p' <<<"$motif")
+  if ! ((${hint_flags:-0} & 1)) || [ "$(granted "$functions" 0x18)" -ne 0 ]; then
+    problem "the error box asks to be minimizable or maximizable: $motif" || return
+  fi
+  if ! ((${hint_flags:-0} & 2)) || [ "$(granted "$decorations" 0x60)" -ne 0 ]; then
+    problem "the error box asks for a minimize or maximize box: $motif" || return
+  fi
+  xdotool windowactivate --sync "$box" 2>/dev/null || true
+  xdotool key Return
+  poll 50 has_no_window '^Error$' || problem "Return did not close the error box" || return
+  [ ! -e "$work/sounds/HISS.WAV" ] || problem "a missing source left HISS.WAV" || return
+  frame_shot error-box-closed
+}
+check error_box
 
 # Alt+X ends the program at once, with exit code 0.
-xdotool key --window "$window" alt+x
-status=0
-for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-wait "$app" || status=$?
-[ "$status" -eq 0 ] || fail "exit code $status"
-echo "1 passed, 0 failed"
+exit_by_keyboard() {
+  local status=0
+  xdotool windowactivate --sync "$window" 2>/dev/null || true
+  xdotool key --window "$window" alt+x
+  poll 100 ended || problem "Alt+X did not end the program" || return
+  wait "$app" || status=$?
+  [ "$status" -eq 0 ] || problem "exit code $status"
+}
+check exit_by_keyboard
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
