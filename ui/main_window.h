@@ -32,6 +32,8 @@ class MainWindow : public QWidget, public NotificationTarget {
   void OnExit(const Notification& notification);
 
  protected:
+  // The banner in the lower right corner.
+  void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool event(QEvent* event) override;
 
