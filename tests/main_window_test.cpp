@@ -48,7 +48,7 @@ class MainWindowTest : public testing::Test {
     WriteFile(dir / "bell.raw", samples);
     WriteFile(dir / "gong", PatternBytes(300, 6));
     WriteFile(dir / "short.raw", PatternBytes(9));
-    fs::create_directory(dir / "sub");
+    fs::create_directories(dir / "sub");
     fs::current_path(dir.path());
     FileMask = "*.*";
     SavedRateText.clear();
@@ -204,12 +204,9 @@ TEST_F(MainWindowTest, ClicksReachTheFieldAndTheListsUnderTheirGroups) {
   ClickAt(CentreOfRow("FileList", 1));
   EXPECT_EQ(SendMessage(Control("FileList"), LB_GETCURSEL, 0, 0), 1);
   EXPECT_EQ(Focused()->objectName(), "FileList");
-  window->seen.clear();
-  ClickAt(CentreOfRow("DirectoryList", 1), true);
+  ClickAt(CentreOfRow("DirectoryList", 1));
   EXPECT_EQ(SendMessage(Control("DirectoryList"), LB_GETCURSEL, 0, 0), 1);
-  ASSERT_FALSE(window->seen.empty());
-  EXPECT_EQ(window->seen.back().id, ControlId::DirectoryList);
-  EXPECT_EQ(window->seen.back().code, LBN_DBLCLK);
+  EXPECT_EQ(Focused()->objectName(), "DirectoryList");
 }
 
 TEST_F(MainWindowTest, TheFocusIsAlwaysMarked) {
@@ -306,15 +303,15 @@ TEST_F(MainWindowTest, TabVisitsTheTabStopsInTableOrderAndGoesRound) {
   EXPECT_EQ(Focused()->objectName(), "DirectoryList");
 
   Click("OtherRateRadio");
+  FileName()->setFocus();
   TypeFileName("bell.raw");
-  Control("ExitButton")->setFocus();
   visited.clear();
   for (int i = 0; i < 5; ++i) {
-    Key(Qt::Key_Tab);
+    Key(Qt::Key_Backtab);
     visited.push_back(Focused()->objectName().toStdString());
   }
-  EXPECT_EQ(visited, (std::vector<std::string>{"FileNameEdit", "FileList", "DirectoryList",
-                                               "OtherRateEdit", "AboutButton"}));
+  EXPECT_EQ(visited, (std::vector<std::string>{"ExitButton", "TestButton", "ConvertButton",
+                                               "AboutButton", "OtherRateEdit"}));
 }
 
 TEST_F(MainWindowTest, ArrowsMoveTheCheckRoundTheRateGroup) {
@@ -556,6 +553,159 @@ TEST_F(MainWindowTest, EngineFailuresAreShownAndTaken) {
   }
   EXPECT_EQ(dir.Names(),
             (std::vector<std::string>{"BELL.WAV", "bell.raw", "gong", "short.raw", "sub"}));
+}
+
+// The file browser, used with the mouse as a person would.
+class FileBrowserTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    fs::create_directories(dir / "sub/deeper");
+    WriteFile(dir / "sub/in-sub.raw", PatternBytes(20));
+    WriteFile(dir / "sub/notes.txt", {});
+    MainWindowTest::SetUp();
+  }
+  int Row(const char* list, const std::string& entry) {
+    std::vector<std::string> entries = Entries(list);
+    auto found = std::find(entries.begin(), entries.end(), entry);
+    return found == entries.end() ? -1 : static_cast<int>(found - entries.begin());
+  }
+  void ClickEntry(const char* list, const std::string& entry, bool twice = false) {
+    int row = Row(list, entry);
+    ASSERT_GE(row, 0) << entry;
+    ClickAt(CentreOfRow(list, row), twice);
+  }
+  void ClickButton(const char* name) { ClickAt(Control(name)->geometry().center()); }
+  int Selected(const char* list) {
+    return static_cast<int>(SendMessage(Control(list), LB_GETCURSEL, 0, 0));
+  }
+  // Ok, Test and Convert, in that order.
+  std::vector<bool> Buttons() {
+    return {Enabled("OkButton"), Enabled("TestButton"), Enabled("ConvertButton")};
+  }
+  std::string Path() { return Control<QLabel>("PathText")->text().toStdString(); }
+  const std::vector<bool> kPatternRow = {true, false, false};
+  const std::vector<bool> kFileNameRow = {false, true, true};
+};
+
+TEST_F(FileBrowserTest, AClickedFileIsNamedAndADoubleClickedOnePlayed) {
+  ClickEntry("DirectoryList", "[sub]");
+  ClickEntry("FileList", "bell.raw");
+  EXPECT_EQ(FileName()->text(), "bell.raw");
+  EXPECT_EQ(Buttons(), kFileNameRow);
+  EXPECT_EQ(Selected("DirectoryList"), LB_ERR);
+
+  Click("Rate5500Radio");
+  ClickEntry("FileList", "gong", true);
+  EXPECT_EQ(FileName()->text(), "gong");
+  std::vector<std::byte> played = ReadFile(captures / "played.wav");
+  EXPECT_EQ(RateOfWave(captures / "played.wav"), 5500u);
+  EXPECT_EQ(std::vector<std::byte>(played.begin() + 44, played.end()), PatternBytes(300, 6));
+  EXPECT_EQ(fs::current_path(), dir.path());
+}
+
+TEST_F(FileBrowserTest, AClickedDirectoryShowsWhereOkGoes) {
+  ClickEntry("FileList", "gong");
+  ClickEntry("DirectoryList", "[sub]");
+  EXPECT_EQ(FileName()->text(), "sub/*.*");
+  EXPECT_EQ(Buttons(), kPatternRow);
+  EXPECT_EQ(Selected("FileList"), LB_ERR);
+  EXPECT_EQ(fs::current_path(), dir.path());
+
+  ClickButton("OkButton");
+  EXPECT_EQ(fs::current_path(), dir.path() / "sub");
+  EXPECT_EQ(FileName()->text(), "*.*");
+  EXPECT_EQ(Entries("FileList"), (std::vector<std::string>{"in-sub.raw", "notes.txt"}));
+}
+
+TEST_F(FileBrowserTest, DoubleClicksMoveIntoADirectoryAndUpAgain) {
+  FileMask = "*.RAW";
+  ClickEntry("DirectoryList", "[sub]", true);
+  EXPECT_EQ(fs::current_path(), dir.path() / "sub");
+  EXPECT_EQ(Path(), (dir.path() / "sub").string());
+  EXPECT_EQ(Entries("FileList"), std::vector<std::string>{"in-sub.raw"});
+  EXPECT_EQ(Entries("DirectoryList"), (std::vector<std::string>{"[..]", "[deeper]"}));
+  EXPECT_EQ(FileName()->text(), "*.RAW");
+  EXPECT_EQ(Buttons(), kPatternRow);
+  EXPECT_EQ(Selected("FileList"), LB_ERR);
+  EXPECT_EQ(Selected("DirectoryList"), LB_ERR);
+
+  ClickEntry("DirectoryList", "[..]", true);
+  EXPECT_EQ(fs::current_path(), dir.path());
+  EXPECT_EQ(Entries("FileList"), (std::vector<std::string>{"bell.raw", "short.raw"}));
+  EXPECT_EQ(FileMask, "*.RAW");
+}
+
+TEST_F(FileBrowserTest, OkMakesTheTextsDirectoryCurrentAndItsLastPartThePattern) {
+  struct Case {
+    const char* typed;
+    fs::path current;  // relative to the tree
+    const char* mask;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {"sub/*.raw", "sub", "*.RAW", {"in-sub.raw"}},
+      {"*.raw", ".", "*.RAW", {"bell.raw", "short.raw"}},
+      {"*.rawfile", ".", "*.RAWFILE", {}},
+      {"s*/gong", ".", "GONG", {"gong"}},
+      {"sub/deeper/*.*", "sub/deeper", "*.*", {}},
+      {"nowhere/*.raw", ".", "*.RAW", {"bell.raw", "short.raw"}},
+  };
+  MessageBoxAnswerer answerer;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    fs::current_path(dir.path());
+    ClickAt(FileName()->geometry().center());
+    TypeFileName(c.typed);
+    ClickButton("OkButton");
+    EXPECT_EQ(fs::current_path(), fs::canonical(dir.path() / c.current));
+    EXPECT_EQ(FileMask, c.mask);
+    EXPECT_EQ(FileName()->text().toStdString(), c.mask);
+    EXPECT_EQ(Entries("FileList"), c.files);
+    EXPECT_EQ(Path(), fs::current_path().string());
+    EXPECT_EQ(Buttons(), kPatternRow);
+  }
+  EXPECT_TRUE(answerer.seen.empty());
+}
+
+TEST_F(FileBrowserTest, TheFocusThroughAListRepeatsWhatItsSelectionSays) {
+  ClickAt(FileName()->geometry().center());
+  TypeFileName("bell.raw");
+  Key(Qt::Key_Tab);
+  EXPECT_EQ(Focused()->objectName(), "FileList");
+  EXPECT_EQ(FileName()->text(), "*.*");
+  EXPECT_EQ(Buttons(), kPatternRow);
+
+  ClickEntry("FileList", "gong");
+  Key(Qt::Key_N, Qt::AltModifier);
+  TypeFileName("typed");
+  Key(Qt::Key_F, Qt::AltModifier);
+  EXPECT_EQ(FileName()->text(), "gong");
+  EXPECT_EQ(Buttons(), kFileNameRow);
+
+  // A list without a selection leaves a typed name alone; so does the other list's focus.
+  SendMessage(Control("FileList"), LB_SETCURSEL, -1, 0);
+  Key(Qt::Key_N, Qt::AltModifier);
+  Key(Qt::Key_D, Qt::AltModifier);
+  Key(Qt::Key_N, Qt::AltModifier);
+  TypeFileName("typed");
+  Key(Qt::Key_D, Qt::AltModifier);
+  Key(Qt::Key_N, Qt::AltModifier);
+  EXPECT_EQ(FileName()->text(), "typed");
+  EXPECT_EQ(Buttons(), kFileNameRow);
+}
+
+TEST_F(FileBrowserTest, AnEmptyFileListIgnoresEverything) {
+  ClickAt(FileName()->geometry().center());
+  TypeFileName("*.none");
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(Entries("FileList").empty());
+  TypeFileName("bell.raw");
+  Key(Qt::Key_Tab);
+  ClickAt(Control("FileList")->geometry().center(), true);
+  Key(Qt::Key_Tab);
+  EXPECT_EQ(FileName()->text(), "bell.raw");
+  EXPECT_EQ(Buttons(), kFileNameRow);
+  EXPECT_FALSE(fs::exists(captures / "played.wav"));
 }
 
 // Test, played into a WAVE file.

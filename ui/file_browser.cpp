@@ -1,8 +1,12 @@
+#include <climits>
 #include <string>
 
 #include "control_ids.h"
 #include "field_limits.h"
+#include "listings.h"
 #include "main_window.h"
+#include "names/paths.h"
+#include "window_system/directory_listing.h"
 #include "window_system/window_services.h"
 
 namespace {
@@ -20,6 +24,9 @@ void ShowButtonRow(QWidget* window, ButtonRow row) {
   EnableWindow(GetDlgItem(window, ControlId::ConvertButton), row == ButtonRow::FileName);
 }
 
+bool IsEmpty(QWidget* list) { return SendMessage(list, LB_GETCOUNT, 0, 0) <= 0; }
+bool HasSelection(QWidget* list) { return SendMessage(list, LB_GETCURSEL, 0, 0) >= 0; }
+
 }  // namespace
 
 void MainWindow::OnFileNameChange(const Notification&) {
@@ -30,8 +37,43 @@ void MainWindow::OnFileNameChange(const Notification&) {
   ShowButtonRow(this, RowFor(GetWindowText(field, kFileNameBufferSize)));
 }
 
-void MainWindow::OnOk(const Notification&) {}
+// Whatever the notification (the focus coming or going included), the field follows the list:
+// the pattern while nothing is picked, else the picked file.
+void MainWindow::OnFileList(const Notification& notification) {
+  QWidget* files = GetDlgItem(this, ControlId::FileList);
+  if (IsEmpty(files)) return;
+  if (!HasSelection(files)) {
+    SetDlgItemText(this, ControlId::FileNameEdit, FileMask);
+    ShowButtonRow(this, ButtonRow::Pattern);
+    return;
+  }
+  SendMessage(GetDlgItem(this, ControlId::DirectoryList), LB_SETCURSEL, -1, 0);
+  SetDlgItemText(this, ControlId::FileNameEdit, DlgDirSelect(this, ControlId::FileList));
+  ShowButtonRow(this, ButtonRow::FileName);
+  if (notification.code == LBN_DBLCLK) OnTest(notification);
+}
 
-void MainWindow::OnFileList(const Notification&) {}
+// A picked directory shows as where Ok would go; a double-click goes there at once.
+void MainWindow::OnDirectoryList(const Notification& notification) {
+  QWidget* directories = GetDlgItem(this, ControlId::DirectoryList);
+  if (IsEmpty(directories) || !HasSelection(directories)) return;
+  SendMessage(GetDlgItem(this, ControlId::FileList), LB_SETCURSEL, -1, 0);
+  std::string destination = DlgDirSelect(this, ControlId::DirectoryList) + FileMask;
+  SetDlgItemText(this, ControlId::FileNameEdit, destination);
+  ShowButtonRow(this, ButtonRow::Pattern);
+  if (notification.code != LBN_DBLCLK) return;
+  ListFiles(this, destination);
+  ListDirectories(this);
+  SetDlgItemText(this, ControlId::FileNameEdit, FileMask);
+}
 
-void MainWindow::OnDirectoryList(const Notification&) {}
+// The text's directory becomes current and its last part the pattern, whatever the text holds;
+// the buttons stay as they are.
+void MainWindow::OnOk(const Notification&) {
+  PathParts parts =
+      SplitPath(ExpandPath(GetDlgItemText(this, ControlId::FileNameEdit, kFileNameBufferSize)));
+  FileMask = (parts.name + parts.extension).substr(0, NAME_MAX);
+  ListFiles(this, parts.directory + parts.name + parts.extension);
+  ListDirectories(this);
+  SetDlgItemText(this, ControlId::FileNameEdit, FileMask);
+}
