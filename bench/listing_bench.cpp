@@ -14,8 +14,8 @@
 
 #include "platform/directory_reading.h"
 #include "ui/control_ids.h"
-#include "window_system/controls.h"
 #include "ui/listings.h"
+#include "window_system/controls.h"
 
 namespace fs = std::filesystem;
 

@@ -5,8 +5,8 @@
 #include "engine/conversion_error.h"
 #include "engine/sound_file_conversion.h"
 #include "engine/sound_image.h"
-#include "platform/sound_output.h"
 #include "names/paths.h"
+#include "platform/sound_output.h"
 
 namespace {
 
