@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The built window on a real X server with a window manager, driven by keystrokes and mouse clicks
 # as a person would: its frame, conversions from the keyboard and the mouse, picking and scrolling
-# in the lists, an error box, and its end. Screenshots of each step are left in the artefact folder.
+# in the lists, moving between directories, playing, filtering by a pattern, an error box, the
+# About box, and its end. Screenshots of each step are left in the artefact folder.
 # Every check runs even when an earlier one failed, so that one run tells all that is wrong.
 # Usage: window_e2e.sh QUAVERMILL ARTEFACT_DIR
 set -euo pipefail
-program=$1
+# The program starts in the sounds folder: a relative name would no longer find it.
+program=$(realpath "$1")
 artefacts=$2
+alsa_config=$(cd "$(dirname "$0")/../alsa" && pwd)/capture_wav.conf
 mkdir -p "$artefacts"
 # Pictures of an earlier run would pass for this one's.
 rm -f "$artefacts"/*.png
@@ -54,18 +57,40 @@ poll() {
 has_line() { [ "$(wc -l <"$1")" -ge 1 ]; }
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 find_window() { { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; } | head -n 1; }
+# The About box bears the main window's caption: it is the other window of that name.
+find_about() {
+  { xdotool search --onlyvisible --name '^Quavermill Converter$' 2>/dev/null || true; } |
+    { grep -vx "$window" || true; } | head -n 1
+}
+has_about() { [ -n "$(find_about)" ]; }
+has_no_about() { [ -z "$(find_about)" ]; }
 has_window() { [ -n "$(find_window "$1")" ]; }
 has_no_window() { [ -z "$(find_window "$1")" ]; }
 ended() { ! kill -0 "$app" 2>/dev/null; }
 
 # Coordinates are those of the control table: pixels of the client area.
 click() { xdotool mousemove --sync $((origin_x + $1)) $((origin_y + $2)) click 1; }
+# Often on a row just clicked, where --sync would wait for a motion that never comes; the server
+# moves the pointer before it takes the clicks all the same.
+double_click() {
+  xdotool mousemove $((origin_x + $1)) $((origin_y + $2)) click --repeat 2 --delay 80 1
+}
 shot() { import -window "$window" "$artefacts/$1.png"; }
 frame_shot() { import -frame -window "$window" "$artefacts/$1.png"; }
 # How many pixels differ between region $3 of shot $1 and region $4 (WxH+X+Y) of shot $2.
 pixels_differing() {
   compare -metric AE "$artefacts/$1.png[$3]" "$artefacts/$2.png[$4]" null: 2>&1 |
     awk '{printf "%d", $1}'
+}
+# Whether region $2 of shot $1 holds any dark pixel, as text does.
+has_ink() {
+  [ "$(convert "$artefacts/$1.png" -crop "$2" +repage -colorspace gray \
+    -format '%[fx:minima < 0.5]' info:)" -eq 1 ]
+}
+# Shoots $2 until region $3 is as in shot $1.
+same_as() {
+  shot "$2"
+  [ "$(pixels_differing "$1" "$2" "$3" "$3")" -eq 0 ]
 }
 # Shoots $2 until more than $4 pixels of region $3 differ from shot $1.
 changes_beyond() {
@@ -83,6 +108,12 @@ dismiss_boxes() {
       xdotool windowactivate --sync "$box" key Return 2>/dev/null || true
       poll 20 has_no_window "^$caption\$" || true
     done
+  done
+  for _ in 1 2 3; do
+    box=$(find_about)
+    [ -n "$box" ] || break
+    xdotool windowactivate --sync "$box" key Return 2>/dev/null || true
+    poll 20 has_no_about || true
   done
   xdotool windowactivate --sync "$window" 2>/dev/null || true
 }
@@ -118,7 +149,12 @@ head -c 3000 /dev/urandom >"$work/sounds/bell.raw"
 head -c 2000 /dev/urandom >"$work/sounds/beep.u8"
 # More directories than the directory list shows at once.
 for n in $(seq -w 1 25); do mkdir "$work/sounds/take$n"; done
-(cd "$work/sounds" && exec env QT_QPA_PLATFORM=xcb "$program" 2>"$work/stderr") &
+mkdir "$work/sounds/sub"
+head -c 1500 /dev/urandom >"$work/sounds/sub/chirp.raw"
+head -c 2500 /dev/urandom >"$work/sounds/sub/drip.u8"
+# Whatever is played lands in a WAVE file, byte for byte.
+(cd "$work/sounds" && exec env QT_QPA_PLATFORM=xcb ALSA_CONFIG_PATH="$alsa_config" \
+  QUAVERMILL_CAPTURE="$work/capture.wav" "$program" 2>"$work/stderr") &
 app=$!
 poll 100 has_window '^Quavermill Converter$' || fatal "no window appeared"
 window=$(find_window '^Quavermill Converter$')
@@ -182,6 +218,93 @@ file_row_click() {
 }
 check file_row_click
 
+# Whether WAVE file $1 holds after its header exactly the bytes of $2.
+holds_samples() { [ -f "$1" ] && cmp -s <(tail -c +45 "$1") "$2"; }
+
+# Rows of the lists in client pixels: the first row's middle, and the pitch from one to the next.
+row_y() { echo $((123 + 14 * ($1 - 1))); }
+files_view=120x130+25+117
+first_file=115x10+25+118
+later_files=120x110+25+133
+
+# A double-click on [sub] in Directories moves there: the Files list changes, and a name typed
+# alone is found in sub and converted beside its source there.
+into_directory() {
+  # The shot that later ones are held to must show Files with nothing picked, as the click on
+  # [sub] leaves it: wait for that click to highlight its row.
+  shot before-sub-click
+  click 230 "$(row_y 2)"
+  poll 30 changes_beyond before-sub-click sounds-listed 110x10+183+132 575 ||
+    problem "a click on [sub] did not highlight it" || return
+  double_click 230 "$(row_y 2)"
+  poll 30 changes_beyond sounds-listed in-sub "$files_view" 0 ||
+    problem "a double-click on [sub] did not change the Files list" || return
+  click 170 65
+  xdotool key ctrl+a
+  xdotool type --delay 20 "drip.u8"
+  click 379 167
+  converted sub/DRIP.WAV sub/drip.u8 || return
+  frame_shot converted-in-sub
+}
+check into_directory
+
+# A click on the first row of Files puts that name into File Name and enables Convert, whose
+# click writes the .WAV beside it. Convert starts disabled here: File Name holds a pattern.
+pick_and_convert() {
+  click 170 65
+  xdotool key ctrl+a
+  xdotool type --delay 20 "*.*"
+  click 60 "$(row_y 1)"
+  click 379 167
+  converted sub/CHIRP.WAV sub/chirp.raw || return
+  frame_shot picked-and-converted
+}
+check pick_and_convert
+
+# A double-click on a file plays it at the chosen rate: the WAVE file that the sound device writes
+# holds that rate and exactly the file's bytes.
+double_click_plays() {
+  local capture=$work/capture.wav raw=$work/sounds/sub/chirp.raw
+  rm -f "$capture"
+  double_click 60 "$(row_y 1)"
+  poll 100 holds_samples "$capture" "$raw" ||
+    problem "a double-click on chirp.raw did not play exactly its bytes" || return
+  [ "$(od -An -tu4 -j24 -N4 "$capture" | tr -d ' ')" -eq 22000 ] ||
+    problem "chirp.raw was not played at 22000"
+}
+check double_click_plays
+
+# A double-click on [..], the first row of Directories away from /, goes back up: Files lists
+# the first directory again, pixel for pixel.
+up_directory() {
+  double_click 230 "$(row_y 1)"
+  poll 30 same_as sounds-listed back-up "$files_view" ||
+    problem "a double-click on [..] did not list the files of the directory above again"
+}
+check up_directory
+
+# Ok with a pattern in File Name lists only what matches: beep.u8 stays the first row and no row
+# follows it. Return does what Ok does: with *.* every file is listed again.
+ok_filters() {
+  click 170 65
+  xdotool key ctrl+a
+  xdotool type --delay 20 "*.u8"
+  click 379 135
+  poll 30 changes_beyond sounds-listed filtered "$later_files" 0 ||
+    problem "Ok with *.u8 did not change the Files list" || return
+  has_ink filtered "$first_file" || problem "Ok with *.u8 left no row in Files" || return
+  [ "$(pixels_differing sounds-listed filtered "$first_file" "$first_file")" -eq 0 ] ||
+    problem "the first row of Files is not beep.u8 after Ok with *.u8" || return
+  ! has_ink filtered "$later_files" || problem "Ok with *.u8 left more than one row" || return
+  click 170 65
+  xdotool key ctrl+a
+  xdotool type --delay 20 "*.*"
+  xdotool key Return
+  poll 30 same_as sounds-listed unfiltered "$files_view" ||
+    problem "Return with *.* did not list every file again"
+}
+check ok_filters
+
 # A click on the down arrow of the directory list's scroll bar moves its entries up by one row:
 # what lay one row lower before now lies at the top. A click that picked a row instead would
 # change the list without moving it. The list shrinks to whole rows, so the arrow is found in the
@@ -239,6 +362,36 @@ error_box() {
   frame_shot error-box-closed
 }
 check error_box
+
+# About... opens a modal box of the same caption, transient for the window; Escape leaves it
+# open, Return closes it. Alt+A opens it again.
+about_box() {
+  local box transient
+  click 471 135
+  poll 50 has_about || problem "About... opened no box" || return
+  box=$(find_about)
+  transient=$(xprop -id "$box" WM_TRANSIENT_FOR | awk '{print $NF}')
+  [ "$((transient))" -eq "$window" ] ||
+    problem "the About box is not transient for the window: $transient" || return
+  xprop -id "$box" _NET_WM_STATE | grep -q _NET_WM_STATE_MODAL ||
+    problem "the About box is not modal: $(xprop -id "$box" _NET_WM_STATE)" || return
+  sleep 0.5
+  import -frame -window "$box" "$artefacts/about-box.png"
+  xdotool windowactivate --sync "$box" 2>/dev/null || true
+  xdotool key Escape
+  # Nothing comes of Escape to wait for: give it the time a slow build takes to close a box.
+  sleep 0.5
+  has_about || problem "Escape closed the About box" || return
+  xdotool key Return
+  poll 50 has_no_about || problem "Return did not close the About box" || return
+  xdotool windowactivate --sync "$window" 2>/dev/null || true
+  xdotool key --window "$window" alt+a
+  poll 50 has_about || problem "Alt+A opened no About box" || return
+  xdotool windowactivate --sync "$(find_about)" 2>/dev/null || true
+  xdotool key Return
+  poll 50 has_no_about || problem "Return did not close the About box opened by Alt+A"
+}
+check about_box
 
 # Alt+X ends the program at once, with exit code 0.
 exit_by_keyboard() {
