@@ -10,15 +10,36 @@
 
 namespace {
 
-bool Convert(const std::string& file, std::int32_t sampleRate) {
-  ConversionPaths paths = PathsForConversion(file);
-  return ConvertSoundFile(paths.source, paths.destination, sampleRate);
+// Why the file failed, or nothing when it was done.
+using Failure = std::optional<std::string>;
+
+// A name that no file can have fails as a file that cannot be opened.
+Failure CannotOpen() {
+  SetConversionError(ceCannotOpen);
+  return TakeConversionMessage();
 }
 
-bool Play(const std::string& file, std::int32_t sampleRate) {
-  std::optional<SoundImage> image = LoadSoundImage(ExpandPath(file), sampleRate);
+Failure EngineFailure() {
+  if (GetConversionError() == ceSuccess) return std::nullopt;
+  return TakeConversionMessage();
+}
+
+Failure Convert(const std::string& file, std::int32_t sampleRate) {
+  std::optional<ConversionPaths> paths = PathsForConversion(file);
+  if (!paths) return CannotOpen();
+  ConvertSoundFile(paths->source, paths->destination, sampleRate);
+  return EngineFailure();
+}
+
+Failure Play(const std::string& file, std::int32_t sampleRate) {
+  std::optional<std::string> path = ExpandPath(file);
+  if (!path) return CannotOpen();
+  std::optional<SoundImage> image = LoadSoundImage(*path, sampleRate);
+  if (Failure failure = EngineFailure()) return failure;
   // Nothing comes back, without an error, for a sound too short to be worth playing.
-  return GetConversionError() == ceSuccess && (!image || sndPlaySound(image->data(), SND_MEMORY));
+  if (!image) return std::nullopt;
+  if (Failure reason = PlayWaveImage(image->data())) return "cannot play sound: " + *reason;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -26,14 +47,12 @@ bool Play(const std::string& file, std::int32_t sampleRate) {
 int RunBatch(const BatchRequest& request, std::ostream& errors) {
   int status = 0;
   for (const std::string& file : request.files) {
-    bool done = request.action == BatchRequest::Action::Convert ? Convert(file, request.sampleRate)
-                                                                : Play(file, request.sampleRate);
-    if (done) continue;
+    Failure failure = request.action == BatchRequest::Action::Convert
+                          ? Convert(file, request.sampleRate)
+                          : Play(file, request.sampleRate);
+    if (!failure) continue;
     status = 1;
-    // A playback failure has already said why; an engine failure is said here.
-    if (GetConversionError() != ceSuccess) {
-      errors << "quavermill-cli: " << file << ": " << TakeConversionMessage() << '\n';
-    }
+    errors << "quavermill-cli: " << file << ": " << *failure << '\n';
   }
   return status;
 }

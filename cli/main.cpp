@@ -1,21 +1,32 @@
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "batch.h"
 #include "command_line.h"
+#include "platform/destination_file.h"
 
 namespace {
+
+// The program's own output that could not be written is a failure, not a success unseen.
+int Printed(std::ostream& output) {
+  output.flush();
+  if (output) return 0;
+  std::cerr << "quavermill-cli: cannot write to standard output: " << std::strerror(errno) << '\n';
+  return 1;
+}
 
 struct Dispatch {
   int operator()(const BatchRequest& request) const { return RunBatch(request, std::cerr); }
   int operator()(const HelpRequest&) const {
     std::cout << kUsage;
-    return 0;
+    return Printed(std::cout);
   }
   int operator()(const VersionRequest&) const {
     std::cout << "quavermill-cli " << QUAVERMILL_VERSION << '\n';
-    return 0;
+    return Printed(std::cout);
   }
   int operator()(const UsageError& error) const {
     std::cerr << "quavermill-cli: " << error.reason << " (see quavermill-cli --help)\n";
@@ -26,6 +37,7 @@ struct Dispatch {
 }  // namespace
 
 int main(int argc, char** argv) {
+  InstallInterruptCleanup();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   return std::visit(Dispatch{}, ParseCommandLine(arguments));
 }

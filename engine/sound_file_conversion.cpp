@@ -56,12 +56,11 @@ bool CopyAsWave(SoundSource& sound, std::int32_t sampleRate, std::span<std::byte
 
 bool ConvertSoundFile(const std::string& sourcePath, const std::string& destinationPath,
                       std::int32_t sampleRate) {
-  std::string source = UpperCaseAscii(sourcePath);
-  std::string destination = UpperCaseAscii(destinationPath);
-  std::optional<SoundSource> sound = OpenSoundSource(source);
+  std::string destination = destinationPath;
+  std::optional<SoundSource> sound = OpenSoundSource(sourcePath);
   if (!sound) return Failed(ceCannotOpen);
   if (sound->sampleLength > kMaxWaveDataLength) return Failed(ceIoError);
-  if (source == destination) AvoidSameName(destination);
+  if (EqualIgnoringAsciiCase(sourcePath, destinationPath)) AvoidSameName(destination);
   std::optional<DestinationFile> output = DestinationFile::Create(destination);
   if (!output) return Failed(ceIoError);
 

@@ -4,7 +4,8 @@
 #include <string>
 
 // Writes the destination as a WAVE header for the rate followed by the source's sample bytes,
-// unchanged. Both paths are taken in upper case. When they are equal, the character before the
+// unchanged. The paths are compared without regard to case and opened as spelled, so that an
+// entry spelled exactly so is found first. When they are equal, the character before the
 // destination name's extension dot is changed ('1' becomes '2', anything else '1') and the file is
 // written under that name.
 //

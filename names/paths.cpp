@@ -10,16 +10,18 @@ namespace {
 
 constexpr std::size_t kMaxPathLength = PATH_MAX - 1;
 
-std::vector<std::string_view> FoldedComponents(std::string_view path) {
+// Nothing when a component is longer than any name can be.
+std::optional<std::vector<std::string_view>> FoldedComponents(std::string_view path) {
   std::vector<std::string_view> components;
   std::size_t start = 0;
   while (start < path.size()) {
     std::size_t end = std::min(path.find('/', start), path.size());
     std::string_view component = path.substr(start, end - start);
+    if (component.size() > NAME_MAX) return std::nullopt;
     if (component == "..") {
       if (!components.empty()) components.pop_back();
     } else if (!component.empty() && component != ".") {
-      components.push_back(component.substr(0, NAME_MAX));
+      components.push_back(component);
     }
     start = end + 1;
   }
@@ -28,18 +30,23 @@ std::vector<std::string_view> FoldedComponents(std::string_view path) {
 
 }  // namespace
 
-std::string ExpandPath(std::string_view typed) {
-  std::string full =
-      typed.starts_with('/') ? std::string(typed) : CurrentDirectory() + "/" + std::string(typed);
-  std::vector<std::string_view> components = FoldedComponents(full);
+std::optional<std::string> ExpandPath(std::string_view typed) {
+  std::string full(typed);
+  if (!typed.starts_with('/')) {
+    std::optional<std::string> current = CurrentDirectory();
+    if (!current) return std::nullopt;
+    full = *current + "/" + full;
+  }
+  std::optional<std::vector<std::string_view>> components = FoldedComponents(full);
+  if (!components) return std::nullopt;
   std::string result;
-  for (std::string_view component : components) {
+  for (std::string_view component : *components) {
     result += '/';
     result += component;
   }
-  if (components.empty() || typed.empty() || typed.ends_with('/')) result += '/';
-  result.resize(std::min(result.size(), kMaxPathLength));
-  return AnsiUpper(std::move(result));
+  if (components->empty() || typed.empty() || typed.ends_with('/')) result += '/';
+  if (result.size() > kMaxPathLength) return std::nullopt;
+  return result;
 }
 
 PathParts SplitPath(std::string_view fullPath) {
@@ -47,13 +54,13 @@ PathParts SplitPath(std::string_view fullPath) {
   std::string_view file = fullPath.substr(nameStart);
   std::size_t dot = file.rfind('.');
   if (dot == 0 || dot == std::string_view::npos) dot = file.size();
-  return {std::string(fullPath.substr(0, std::min(nameStart, kMaxPathLength))),
-          std::string(file.substr(0, std::min<std::size_t>(dot, NAME_MAX))),
-          std::string(file.substr(dot, NAME_MAX))};
+  return {std::string(fullPath.substr(0, nameStart)), std::string(file.substr(0, dot)),
+          std::string(file.substr(dot))};
 }
 
-ConversionPaths PathsForConversion(std::string_view typed) {
-  PathParts parts = SplitPath(ExpandPath(typed));
-  std::string stem = parts.directory + parts.name;
-  return {stem + parts.extension, stem + ".WAV"};
+std::optional<ConversionPaths> PathsForConversion(std::string_view typed) {
+  std::optional<std::string> full = ExpandPath(typed);
+  if (!full) return std::nullopt;
+  PathParts parts = SplitPath(*full);
+  return ConversionPaths{*full, parts.directory + AnsiUpper(parts.name) + ".WAV"};
 }

@@ -1,12 +1,16 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
-// The full path that a typed name stands for, understood against the current directory: absolute,
-// with "." and ".." folded (never above "/"), each component cut to the host's longest name, the
-// whole to its longest path, and upper case. A trailing "/" stays.
-std::string ExpandPath(std::string_view typed);
+// The full path that a typed name stands for, understood against the current directory:
+// absolute, with "." and ".." folded (never above "/"), a trailing "/" kept. The spelling stays
+// as typed, since that is what finds the file first; the names the program makes are upper case
+// where it makes them. Nothing when the text names no file that can exist: a component longer
+// than the host's longest name, a path longer than its longest path, or a relative name while the
+// current directory cannot be had. Nothing is ever cut, which would name another file.
+std::optional<std::string> ExpandPath(std::string_view typed);
 
 struct PathParts {
   std::string directory;  // up to and with the last "/"
@@ -18,9 +22,10 @@ struct PathParts {
 PathParts SplitPath(std::string_view fullPath);
 
 // What a conversion of the typed name reads and writes: the file it names, and beside it the same
-// name with ".WAV" in place of the extension.
+// name in upper case with ".WAV" in place of the extension. Nothing where ExpandPath gives
+// nothing.
 struct ConversionPaths {
   std::string source;
   std::string destination;
 };
-ConversionPaths PathsForConversion(std::string_view typed);
+std::optional<ConversionPaths> PathsForConversion(std::string_view typed);

@@ -53,7 +53,10 @@ std::optional<std::string> ResolveExistingPath(const std::string& path) {
     start = end + 1;
   }
   // An empty relative path names the current directory.
-  return resolved.empty() ? std::string(".") : resolved;
+  if (resolved.empty()) return std::string(".");
+  // A trailing "/" names a directory, and the system must still see it to say so.
+  if (path.ends_with('/') && !resolved.ends_with('/')) resolved += '/';
+  return resolved;
 }
 
 std::optional<std::string> ResolveCreationPath(const std::string& path) {

@@ -8,7 +8,8 @@
 // entry spelled exactly as given wins, otherwise the first ASCII case-insensitive match in byte
 // order.
 
-// The existing entry that the path names, or nothing when some component matches no entry.
+// The existing entry that the path names, or nothing when some component matches no entry. A
+// trailing "/" stays, so that only a directory can be opened by it.
 std::optional<std::string> ResolveExistingPath(const std::string& path);
 
 // Where a file of that path is to be created: its directory must exist; its name is the existing

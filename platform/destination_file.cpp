@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <cstdlib>
-#include <memory>
+#include <climits>
+#include <csignal>
+#include <cstring>
 #include <utility>
 
 #include "case_path.h"
@@ -14,25 +16,103 @@
 
 namespace {
 
-// A link is followed, so that converting through it replaces the file it points to, not the link.
-std::string FollowLink(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-  return real ? std::string(real.get()) : path;
+// The hidden unfinished file, if there is one, for a signal handler to remove: a handler may
+// touch nothing but plain memory.
+char g_unfinishedPath[PATH_MAX];
+volatile std::sig_atomic_t g_hasUnfinished = 0;
+
+void NoteUnfinished(const std::string& path) {
+  g_hasUnfinished = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  std::strncpy(g_unfinishedPath, path.c_str(), sizeof g_unfinishedPath - 1);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_hasUnfinished = 1;
 }
 
-// The leading dot keeps the unfinished file out of directory listings; the name does not grow
-// with the destination's, which may already be as long as a name can be.
-UniqueFd CreateTemporary(const std::string& finalPath, std::string& temporaryPath) {
-  std::size_t slash = finalPath.rfind('/');
-  std::string directory = slash == std::string::npos ? "" : finalPath.substr(0, slash + 1);
-  static unsigned serial = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temporaryPath = directory + ".quavermill-" + std::to_string(::getpid()) + "-" +
-                    std::to_string(serial++) + ".part";
-    UniqueFd fd(::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (fd.IsOpen() || errno != EEXIST) return fd;
+void ForgetUnfinished() { g_hasUnfinished = 0; }
+
+void RemoveUnfinishedAndEnd(int signal) {
+  if (g_hasUnfinished) ::unlink(g_unfinishedPath);
+  std::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+std::string DirectoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// The kernel's rule for links in shared directories, applied whatever the system's own setting.
+bool MayFollow(const std::string& linkPath, const struct stat& link) {
+  std::string directory = DirectoryOf(linkPath);
+  struct stat holder;
+  if (::stat(directory.empty() ? "." : directory.c_str(), &holder) != 0) return false;
+  bool shared = (holder.st_mode & S_ISVTX) && (holder.st_mode & S_IWOTH);
+  return !shared || link.st_uid == ::geteuid() || link.st_uid == holder.st_uid;
+}
+
+// A link is followed, so that converting through it replaces the file it points to, not the link;
+// a link that leads nowhere is itself replaced. Nothing for a link that may not be followed.
+std::optional<std::string> FollowPermittedLinks(const std::string& path) {
+  std::string current = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat info;
+    if (::lstat(current.c_str(), &info) != 0) return hop == 0 ? current : path;
+    if (!S_ISLNK(info.st_mode)) return current;
+    if (!MayFollow(current, info)) return std::nullopt;
+    char target[PATH_MAX];
+    ssize_t length = ::readlink(current.c_str(), target, sizeof target - 1);
+    if (length < 0) return std::nullopt;
+    std::string next(target, static_cast<std::size_t>(length));
+    current = next.starts_with('/') ? next : DirectoryOf(current) + next;
   }
+  return std::nullopt;
+}
+
+// The leading dot keeps the file out of directory listings; the name does not grow with the
+// destination's, which may already be as long as a name can be.
+std::string TemporaryName(const std::string& directory) {
+  static unsigned serial = 0;
+  return directory + ".quavermill-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) +
+         ".part";
+}
+
+UniqueFd CreateNamedTemporary(const std::string& directory, std::string& temporaryPath) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporaryPath = TemporaryName(directory);
+    // Noted before it exists, so that no moment passes in which a signal would leave it behind.
+    NoteUnfinished(temporaryPath);
+    UniqueFd fd(ActiveFileCalls().open(temporaryPath.c_str(),
+                                       O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd.IsOpen()) return fd;
+    if (errno != EEXIST) break;
+  }
+  ForgetUnfinished();
+  temporaryPath.clear();
   return UniqueFd();
+}
+
+// An unnamed file gets its name through /proc, which an unprivileged process can use.
+UniqueFd CreateUnnamed(const std::string& directory) {
+  if (::access("/proc/self/fd", X_OK) != 0) return UniqueFd();
+  return UniqueFd(ActiveFileCalls().open(directory.empty() ? "." : directory.c_str(),
+                                         O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+}
+
+// The unnamed file gets a hidden name beside the destination, for the rename that replaces it.
+bool NameUnnamed(int fd, const std::string& directory, std::string& temporaryPath) {
+  std::string self = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporaryPath = TemporaryName(directory);
+    NoteUnfinished(temporaryPath);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporaryPath.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  ForgetUnfinished();
+  temporaryPath.clear();
+  return false;
 }
 
 }  // namespace
@@ -40,16 +120,19 @@ UniqueFd CreateTemporary(const std::string& finalPath, std::string& temporaryPat
 std::optional<DestinationFile> DestinationFile::Create(const std::string& path) {
   std::optional<std::string> resolved = ResolveCreationPath(path);
   if (!resolved) return std::nullopt;
-  std::string finalPath = FollowLink(*resolved);
+  std::optional<std::string> finalPath = FollowPermittedLinks(*resolved);
+  if (!finalPath) return std::nullopt;
   struct stat existing;
-  bool exists = ::stat(finalPath.c_str(), &existing) == 0;
-  if (exists && (S_ISDIR(existing.st_mode) || ::access(finalPath.c_str(), W_OK) != 0)) {
+  bool exists = ::stat(finalPath->c_str(), &existing) == 0;
+  if (exists && (S_ISDIR(existing.st_mode) || ::access(finalPath->c_str(), W_OK) != 0)) {
     return std::nullopt;
   }
+  std::string directory = DirectoryOf(*finalPath);
   std::string temporaryPath;
-  UniqueFd fd = CreateTemporary(finalPath, temporaryPath);
+  UniqueFd fd = CreateUnnamed(directory);
+  if (!fd.IsOpen()) fd = CreateNamedTemporary(directory, temporaryPath);
   if (!fd.IsOpen()) return std::nullopt;
-  DestinationFile file(std::move(fd), std::move(temporaryPath), std::move(finalPath));
+  DestinationFile file(std::move(fd), std::move(temporaryPath), std::move(*finalPath));
   // The replacement keeps the permissions the user gave the file it replaces.
   if (exists && S_ISREG(existing.st_mode)) ::fchmod(file.m_fd.Get(), existing.st_mode & 07777);
   return file;
@@ -67,7 +150,10 @@ DestinationFile::DestinationFile(DestinationFile&& other) noexcept
 
 DestinationFile::~DestinationFile() {
   m_fd.Close();
-  if (!m_temporaryPath.empty()) ::unlink(m_temporaryPath.c_str());
+  if (!m_temporaryPath.empty()) {
+    ::unlink(m_temporaryPath.c_str());
+    ForgetUnfinished();
+  }
 }
 
 bool DestinationFile::Write(std::span<const std::byte> bytes) {
@@ -81,7 +167,26 @@ bool DestinationFile::Write(std::span<const std::byte> bytes) {
 }
 
 bool DestinationFile::Commit() {
+  if (m_temporaryPath.empty() &&
+      !NameUnnamed(m_fd.Get(), DirectoryOf(m_finalPath), m_temporaryPath)) {
+    return false;
+  }
   if (!m_fd.Close() || ::rename(m_temporaryPath.c_str(), m_finalPath.c_str()) != 0) return false;
   m_temporaryPath.clear();
+  ForgetUnfinished();
   return true;
+}
+
+void InstallInterruptCleanup() {
+  struct sigaction action {};
+  action.sa_handler = &RemoveUnfinishedAndEnd;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&action.sa_mask, signal);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    // A signal the program was started with ignored (as in a background job) stays ignored.
+    struct sigaction inherited {};
+    ::sigaction(signal, nullptr, &inherited);
+    if (inherited.sa_handler != SIG_IGN) ::sigaction(signal, &action, nullptr);
+  }
+  std::signal(SIGXFSZ, SIG_IGN);
 }

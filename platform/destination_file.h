@@ -7,12 +7,18 @@
 
 #include "unique_fd.h"
 
-// A file written under a temporary name beside its destination and renamed over it only once it
-// is complete, so that a failure leaves no partial file and keeps an earlier one intact.
+// A file written where no one sees it and put in the destination's place only once it is
+// complete, so that a failure, or the program being killed, leaves no partial file and keeps an
+// earlier one intact. Where the file system allows, the file has no name at all until then, so that
+// nothing is left behind whatever ends the program; elsewhere it has a hidden temporary name
+// beside the destination, which InstallInterruptCleanup removes on every signal that can be
+// caught.
 class DestinationFile {
  public:
-  // Fails when the directory is missing or not writable, or when the destination exists and is a
-  // directory or read-only.
+  // Fails when the directory is missing or not writable, when the destination exists and is a
+  // directory or read-only, or when it is a link that someone else may have planted: in a shared
+  // (sticky, world-writable) directory, a link is followed only if it belongs to the user or to
+  // the directory's owner, as the kernel's protected_symlinks rule has it.
   static std::optional<DestinationFile> Create(const std::string& path);
 
   DestinationFile(DestinationFile&& other) noexcept;
@@ -28,6 +34,11 @@ class DestinationFile {
   DestinationFile(UniqueFd fd, std::string temporaryPath, std::string finalPath);
 
   UniqueFd m_fd;
-  std::string m_temporaryPath;  // empty once committed or moved from
+  std::string m_temporaryPath;  // the hidden name while one exists; empty once committed
   std::string m_finalPath;
 };
+
+// Interrupting signals (SIGINT, SIGTERM, SIGHUP, SIGPIPE) first remove a hidden unfinished file,
+// then end the program as they would have (those the program was started with ignored stay so);
+// SIGXFSZ is ignored, so that a file-size limit is a failed write of that one file.
+void InstallInterruptCleanup();

@@ -39,9 +39,10 @@ std::optional<std::vector<DirectoryEntry>> ReadDirectory(const std::string& path
   return entries;
 }
 
-std::string CurrentDirectory() {
+std::optional<std::string> CurrentDirectory() {
   char buffer[PATH_MAX];
-  return ::getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string("/");
+  if (!::getcwd(buffer, sizeof buffer)) return std::nullopt;
+  return std::string(buffer);
 }
 
 bool ChangeDirectory(const std::string& path) {

@@ -1,14 +1,19 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
 
-// Every read and write of a sound file goes through these, so that a test can make one fail or
-// come short where the machine would not.
+// Every read and write of a sound file, and the creation of the file a conversion writes, go
+// through these, so that a test can make one fail, come short or stall where the machine would
+// not.
+int SystemOpen(const char* path, int flags, mode_t mode);
+
 struct FileCalls {
   ssize_t (*read)(int fd, void* buffer, std::size_t count);
   ssize_t (*write)(int fd, const void* buffer, std::size_t count);
+  int (*open)(const char* path, int flags, mode_t mode) = &SystemOpen;
 };
 
 FileCalls& ActiveFileCalls();

@@ -44,13 +44,7 @@ std::optional<PlayableSound> ParseImage(std::span<const std::byte> image) {
   return PlayableSound{rate, image.subspan(kWaveHeaderSize, length)};
 }
 
-bool Fail(const std::string& reason) {
-  std::fprintf(stderr, "%s: cannot play sound: %s\n", program_invocation_short_name,
-               reason.c_str());
-  return false;
-}
-
-// alsa-lib reports each failure over several lines of its own; ours is the one line of Fail.
+// alsa-lib reports each failure over several lines of its own; ours is the one reason given.
 void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
 using PcmHandle = std::unique_ptr<snd_pcm_t, int (*)(snd_pcm_t*)>;
@@ -67,43 +61,54 @@ std::optional<unsigned> GrantedRate(snd_pcm_t* pcm) {
   return rate;
 }
 
-bool WriteAllFrames(snd_pcm_t* pcm, std::span<const std::byte> samples) {
+std::optional<std::string> WriteAllFrames(snd_pcm_t* pcm, std::span<const std::byte> samples) {
   while (!samples.empty()) {
     snd_pcm_sframes_t written = snd_pcm_writei(pcm, samples.data(), samples.size());
     if (written < 0) written = snd_pcm_recover(pcm, static_cast<int>(written), 1);
-    if (written < 0) return Fail(snd_strerror(static_cast<int>(written)));
+    if (written < 0) return snd_strerror(static_cast<int>(written));
     samples = samples.subspan(static_cast<std::size_t>(written));
   }
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace
 
-bool sndPlaySound(std::span<const std::byte> image, unsigned flags) {
-  if (flags != SND_MEMORY) return Fail("only a sound in memory can be played");
+std::optional<std::string> PlayWaveImage(std::span<const std::byte> image) {
   std::optional<PlayableSound> sound = ParseImage(image);
-  if (!sound) return Fail("not an 8-bit mono PCM WAVE image");
+  if (!sound) return "not an 8-bit mono PCM WAVE image";
   snd_lib_error_set_handler(&QuietAlsaError);
 
   snd_pcm_t* opened = nullptr;
   // Opened without blocking, so that a device in use fails at once instead of waiting for it.
   int error = snd_pcm_open(&opened, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
-  if (error < 0) return Fail(snd_strerror(error));
+  if (error < 0) return snd_strerror(error);
   PcmHandle pcm(opened, &snd_pcm_close);
   snd_pcm_nonblock(pcm.get(), 0);
   error = snd_pcm_set_params(pcm.get(), SND_PCM_FORMAT_U8, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
                              sound->rate, 1, kLatencyMicroseconds);
-  if (error < 0) return Fail(snd_strerror(error));
+  if (error < 0) return snd_strerror(error);
   if (GrantedRate(pcm.get()) != sound->rate) {
-    return Fail("the device cannot play " + std::to_string(sound->rate) + " samples per second");
+    return "the device cannot play " + std::to_string(sound->rate) + " samples per second";
   }
 
   auto started = std::chrono::steady_clock::now();
-  if (!WriteAllFrames(pcm.get(), sound->samples)) return false;
+  if (std::optional<std::string> failure = WriteAllFrames(pcm.get(), sound->samples)) {
+    return failure;
+  }
   snd_pcm_drain(pcm.get());
   // Some outputs (a file, the null device) take the frames as fast as they come: the sound still
   // lasts as long as it would have sounded.
   auto duration = std::chrono::microseconds(sound->samples.size() * 1000000ull / sound->rate);
   std::this_thread::sleep_until(started + duration);
-  return true;
+  return std::nullopt;
+}
+
+bool sndPlaySound(std::span<const std::byte> image, unsigned flags) {
+  std::optional<std::string> failure =
+      flags == SND_MEMORY ? PlayWaveImage(image) : "only a sound in memory can be played";
+  if (failure) {
+    std::fprintf(stderr, "%s: cannot play sound: %s\n", program_invocation_short_name,
+                 failure->c_str());
+  }
+  return !failure;
 }

@@ -33,6 +33,14 @@ TEST_F(CasePathTest, ExactSpellingWinsOverOtherCases) {
   EXPECT_EQ(Existing("SOUNDS/BELL.RAW"), In("Sounds/Bell.raw"));
 }
 
+TEST_F(CasePathTest, ATrailingSlashStaysSoThatOnlyADirectoryIsNamed) {
+  fs::create_directory(dir / "Sounds");
+  WriteFile(dir / "Sounds/bell.raw", {});
+  EXPECT_EQ(Existing("SOUNDS/"), In("Sounds/"));
+  EXPECT_EQ(Existing("SOUNDS/BELL.RAW/"), In("Sounds/bell.raw/"));
+  EXPECT_EQ(Existing("SOUNDS"), In("Sounds"));
+}
+
 TEST_F(CasePathTest, MissingComponentResolvesToNothing) {
   fs::create_directory(dir / "Sounds");
   EXPECT_EQ(Existing("SOUNDS/NONE.RAW"), std::nullopt);

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <thread>
 
 #include "test_support.h"
 
@@ -18,18 +24,45 @@ struct CliResult {
   std::string err;
 };
 
-// Runs the built quavermill-cli in the test's directory.
+// How one run of the built quavermill-cli is set up.
+struct CliRun {
+  std::string arguments = {};
+  std::string alsaConfig = "capture.conf";
+  std::optional<rlim_t> fileSizeLimit = {};  // with SIGXFSZ's default action, as a shell leaves it
+  std::string standardOutput = {};           // the log file when empty
+};
+
+// Runs the built quavermill-cli in the test's directory, as a shell would start it.
 class CliTest : public testing::Test {
  protected:
-  CliResult Run(const std::string& arguments) {
+  pid_t Start(const CliRun& run) {
+    std::string out = run.standardOutput.empty() ? (logs / "out").string() : run.standardOutput;
     std::string command = "cd '" + dir.path().string() + "' && ALSA_CONFIG_PATH='" +
-                          QUAVERMILL_TEST_ALSA_DIR + "/capture.conf' QUAVERMILL_CAPTURE='" +
-                          (logs / "captured.raw").string() + "' '" + QUAVERMILL_CLI + "' " +
-                          arguments + " >'" + (logs / "out").string() + "' 2>'" +
+                          QUAVERMILL_TEST_ALSA_DIR + "/" + run.alsaConfig +
+                          "' QUAVERMILL_CAPTURE='" + (logs / "captured.raw").string() + "' exec '" +
+                          QUAVERMILL_CLI + "' " + run.arguments + " >'" + out + "' 2>'" +
                           (logs / "err").string() + "'";
-    int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(logs / "out"), Slurp(logs / "err")};
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      std::signal(SIGXFSZ, SIG_DFL);
+      if (run.fileSizeLimit) {
+        rlimit limit{*run.fileSizeLimit, *run.fileSizeLimit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    return pid;
   }
+  // The exit status as a shell reports it: 128 and the signal for a program a signal ended.
+  CliResult Finish(pid_t pid) {
+    int raw = 0;
+    ::waitpid(pid, &raw, 0);
+    int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    return {status, Slurp(logs / "out"), Slurp(logs / "err")};
+  }
+  CliResult Run(const CliRun& run) { return Finish(Start(run)); }
+  CliResult Run(const std::string& arguments) { return Run(CliRun{.arguments = arguments}); }
   static std::string Slurp(const fs::path& path) {
     std::ifstream in(path);
     std::stringstream text;
@@ -105,6 +138,117 @@ TEST_F(CliTest, PlaysTheSamplesOfAWaveFile) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "quavermill-cli: missing.raw: Unable to Open Sound File\n");
   EXPECT_EQ(ReadFile(logs / "captured.raw"), body);
+}
+
+// The file the user named, and no other: what cannot name a file fails to open, and nothing is
+// written.
+TEST_F(CliTest, ConvertsTheFileNamedAndNoOther) {
+  std::vector<std::byte> lower = PatternBytes(100, 1), upper = PatternBytes(200, 2);
+  WriteFile(dir / "bell.raw", lower);
+  WriteFile(dir / "BELL.RAW", upper);
+  // What a name cut to fit would find instead.
+  std::string longest(255, 'n');
+  WriteFile(dir / longest, upper);
+  std::string longName = longest + "n";
+  std::string deep;
+  while (deep.size() < 4100) deep += std::string(60, 'd') + "/";
+  struct Case {
+    std::string typed;
+    std::vector<std::byte> converted;  // empty: nothing may be written
+  };
+  const Case cases[] = {
+      {"bell.raw", lower},
+      {"BELL.RAW", upper},
+      {"bell.raw/", {}},
+      {longName, {}},
+      {"x/" + longName + "/../../bell.raw", {}},
+      {deep + "bell.raw", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.substr(0, 40));
+    fs::remove(dir / "BELL.WAV");
+    CliResult result = Run("convert '" + c.typed + "'");
+    if (c.converted.empty()) {
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.err, "quavermill-cli: " + c.typed + ": Unable to Open Sound File\n");
+      EXPECT_EQ(dir.Names(), (std::vector<std::string>{"BELL.RAW", "bell.raw", longest}));
+    } else {
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(ReadFile(dir / "BELL.WAV"),
+                Concat(ExpectedHeader(c.converted.size(), 22000), c.converted));
+    }
+  }
+}
+
+TEST_F(CliTest, ARelativeNameFailsOnceTheCurrentDirectoryIsGone) {
+  fs::create_directory(dir / "gone");
+  std::string command = "cd '" + (dir / "gone").string() + "' && rmdir ../gone && '" +
+                        QUAVERMILL_CLI + "' convert bell.raw 2>'" + (logs / "err").string() + "'";
+  int raw = std::system(command.c_str());
+  EXPECT_EQ(WEXITSTATUS(raw), 1);
+  EXPECT_EQ(Slurp(logs / "err"), "quavermill-cli: bell.raw: Unable to Open Sound File\n");
+}
+
+// A size limit makes that one file fail; the rest of the batch is still done.
+TEST_F(CliTest, AFileSizeLimitFailsOneFileAndTheBatchGoesOn) {
+  WriteFile(dir / "big.raw", PatternBytes(200000));
+  WriteFile(dir / "small.raw", PatternBytes(100));
+  WriteFile(dir / "BIG.WAV", PatternBytes(7, 4));
+  CliResult result = Run(CliRun{.arguments = "convert big.raw small.raw", .fileSizeLimit = 100000});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "quavermill-cli: big.raw: File I/O Error\n");
+  EXPECT_EQ(ReadFile(dir / "BIG.WAV"), PatternBytes(7, 4));
+  EXPECT_EQ(fs::file_size(dir / "SMALL.WAV"), 144u);
+  EXPECT_EQ(dir.Names(),
+            (std::vector<std::string>{"BIG.WAV", "SMALL.WAV", "big.raw", "small.raw"}));
+}
+
+// Ctrl+C stops at once, with nothing left behind and the earlier output as it was.
+TEST_F(CliTest, AnInterruptStopsAtOnceAndLeavesNothing) {
+  { std::ofstream sparse(dir / "long.raw"); }
+  fs::resize_file(dir / "long.raw", std::uintmax_t{1} << 30);
+  WriteFile(dir / "LONG.WAV", PatternBytes(9, 7));
+  std::vector<std::byte> tenSeconds = PatternBytes(10000);
+  WriteFile(dir / "tone.raw", tenSeconds);
+  for (const char* arguments : {"convert long.raw", "play --rate 1000 tone.raw"}) {
+    SCOPED_TRACE(arguments);
+    auto started = std::chrono::steady_clock::now();
+    pid_t pid = Start(CliRun{.arguments = arguments});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ::kill(pid, SIGINT);
+    CliResult result = Finish(pid);
+    EXPECT_EQ(result.status, 130);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(ReadFile(dir / "LONG.WAV"), PatternBytes(9, 7));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"LONG.WAV", "long.raw", "tone.raw"}));
+  }
+}
+
+TEST_F(CliTest, APlaybackFailureNamesTheFileAndTheBatchGoesOn) {
+  WriteFile(dir / "bell.raw", PatternBytes(100));
+  WriteFile(dir / "gong.raw", PatternBytes(100));
+  CliResult result =
+      Run(CliRun{.arguments = "play bell.raw gong.raw", .alsaConfig = "no_device.conf"});
+  EXPECT_EQ(result.status, 1);
+  std::istringstream lines(result.err);
+  for (const char* file : {"bell.raw", "gong.raw"}) {
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line.rfind(std::string("quavermill-cli: ") + file + ": cannot play sound: ", 0), 0u)
+        << line;
+  }
+  std::string extra;
+  EXPECT_FALSE(std::getline(lines, extra)) << extra;
+}
+
+TEST_F(CliTest, OutputThatCannotBeWrittenIsAFailure) {
+  for (const char* arguments : {"--help", "--version"}) {
+    CliResult result = Run(CliRun{.arguments = arguments, .standardOutput = "/dev/full"});
+    EXPECT_EQ(result.status, 1) << arguments;
+    EXPECT_EQ(result.err,
+              "quavermill-cli: cannot write to standard output: No space left on device\n")
+        << arguments;
+  }
 }
 
 }  // namespace

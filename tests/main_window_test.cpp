@@ -708,6 +708,29 @@ TEST_F(FileBrowserTest, AnEmptyFileListIgnoresEverything) {
   EXPECT_FALSE(fs::exists(captures / "played.wav"));
 }
 
+TEST_F(MainWindowTest, TheWindowConvertsAndPlaysTheFileNamedAndNoOther) {
+  std::vector<std::byte> upper = PatternBytes(400, 2);
+  WriteFile(dir / "BELL.RAW", upper);
+  TypeFileName("bell.raw");
+  Click("ConvertButton");
+  EXPECT_EQ(ReadFile(dir / "BELL.WAV"), Concat(ExpectedHeader(1000, 22000), samples));
+  Click("TestButton");
+  std::vector<std::byte> played = ReadFile(captures / "played.wav");
+  EXPECT_EQ(std::vector<std::byte>(played.begin() + 44, played.end()), samples);
+
+  MessageBoxAnswerer answerer;
+  for (const char* button : {"ConvertButton", "TestButton"}) {
+    TypeFileName(QString(256, 'n'));
+    Click(button);
+    TypeFileName("bell.raw/");
+    Click(button);
+  }
+  ASSERT_EQ(answerer.seen.size(), 4u);
+  for (const auto& box : answerer.seen) EXPECT_EQ(box.text, "Unable to Open Sound File");
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"BELL.RAW", "BELL.WAV", "bell.raw", "gong",
+                                                   "short.raw", "sub"}));
+}
+
 // Test, played into a WAVE file.
 TEST_F(MainWindowTest, TestPlaysTheSamplesAtTheChosenRate) {
   Click("Rate7330Radio");

@@ -16,51 +16,74 @@ class PathsTest : public testing::Test {
     saved = std::filesystem::current_path();
     std::filesystem::create_directories(dir / "sounds/old");
     std::filesystem::current_path(dir / "sounds");
-    cwd = UpperCaseOf(std::filesystem::current_path().string());
+    cwd = std::filesystem::current_path().string();
   }
   void TearDown() override { std::filesystem::current_path(saved); }
-  static std::string UpperCaseOf(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-  }
 
   TempDir dir;
   std::filesystem::path saved;
   std::string cwd;
 };
 
-TEST_F(PathsTest, ExpandsAgainstTheCurrentDirectory) {
+TEST_F(PathsTest, ExpandsAgainstTheCurrentDirectoryKeepingTheSpelling) {
   const std::pair<std::string, std::string> cases[] = {
-      {"bell.raw", cwd + "/BELL.RAW"},
+      {"bell.raw", cwd + "/bell.raw"},
       {"", cwd + "/"},
       {".", cwd},
-      {"./old/../bell.raw", cwd + "/BELL.RAW"},
-      {"old/", cwd + "/OLD/"},
-      {"/tmp/x.snd", "/TMP/X.SND"},
-      {"/../../a", "/A"},
+      {"./old/../Bell.Raw", cwd + "/Bell.Raw"},
+      {"old/", cwd + "/old/"},
+      {"bell.raw/", cwd + "/bell.raw/"},
+      {"/tmp/x.snd", "/tmp/x.snd"},
+      {"/../../a", "/a"},
       {"/a/..", "/"},
-      {"//a///b", "/A/B"},
-      {"/caf\xc3\xa9.raw", "/CAF\xc3\xa9.RAW"},
-      {"take.v2.raw", cwd + "/TAKE.V2.RAW"},
-      {".hidden", cwd + "/.HIDDEN"},
-      {"..", UpperCaseOf(dir.path().string())},
+      {"//a///b", "/a/b"},
+      {"/caf\xc3\xa9.raw", "/caf\xc3\xa9.raw"},
+      {"take.v2.raw", cwd + "/take.v2.raw"},
+      {".hidden", cwd + "/.hidden"},
+      {"..", dir.path().string()},
       {"/..", "/"},
       {"/.", "/"},
-      {"/sounds/./", "/SOUNDS/"},
+      {"/sounds/./", "/sounds/"},
   };
   for (const auto& [typed, expanded] : cases) EXPECT_EQ(ExpandPath(typed), expanded) << typed;
 }
 
-TEST_F(PathsTest, KeepsTheHostsLimits) {
+// Cutting a name to fit would name another file; such a name names none.
+TEST_F(PathsTest, NamesNothingPastTheHostsLimits) {
   std::string longest(255, 'n');
-  EXPECT_EQ(ExpandPath("/" + longest + "/x"), "/" + std::string(255, 'N') + "/X");
-  EXPECT_EQ(ExpandPath("/" + longest + "n.raw"), "/" + std::string(255, 'N'));
+  EXPECT_EQ(ExpandPath("/" + longest + "/x"), "/" + longest + "/x");
+  EXPECT_EQ(ExpandPath("/" + longest + "n.raw"), std::nullopt);
+  EXPECT_EQ(ExpandPath(longest + "n/../bell.raw"), std::nullopt);
 
   std::string deep;
-  while (deep.size() < 5000) deep += "/" + std::string(200, 'd');
-  std::string expanded = ExpandPath(deep);
-  EXPECT_EQ(expanded.size(), 4095u);
-  EXPECT_EQ(expanded, UpperCaseOf(deep.substr(0, 4095)));
+  while (deep.size() < 4095) deep += "/" + std::string(200, 'd');
+  EXPECT_EQ(ExpandPath(deep), std::nullopt);
+  EXPECT_EQ(ExpandPath(deep.substr(0, 4095)), deep.substr(0, 4095));
+  EXPECT_EQ(PathsForConversion(deep), std::nullopt);
+}
+
+TEST_F(PathsTest, ARelativeNameNamesNothingOnceTheCurrentDirectoryIsGone) {
+  std::filesystem::create_directory(dir / "gone");
+  std::filesystem::current_path(dir / "gone");
+  std::filesystem::remove(dir / "gone");
+  EXPECT_EQ(ExpandPath("bell.raw"), std::nullopt);
+  EXPECT_EQ(PathsForConversion("bell.raw"), std::nullopt);
+  EXPECT_EQ(ExpandPath("/tmp/bell.raw"), "/tmp/bell.raw");
+}
+
+TEST_F(PathsTest, ConversionReadsTheNameAsTypedAndWritesItInUpperCase) {
+  const std::pair<std::string, ConversionPaths> cases[] = {
+      {"bell.raw", {cwd + "/bell.raw", cwd + "/BELL.WAV"}},
+      {"Old/take.v2.raw", {cwd + "/Old/take.v2.raw", cwd + "/Old/TAKE.V2.WAV"}},
+      {"gong", {cwd + "/gong", cwd + "/GONG.WAV"}},
+      {"echo.wav", {cwd + "/echo.wav", cwd + "/ECHO.WAV"}},
+  };
+  for (const auto& [typed, paths] : cases) {
+    std::optional<ConversionPaths> made = PathsForConversion(typed);
+    ASSERT_TRUE(made) << typed;
+    EXPECT_EQ(made->source, paths.source);
+    EXPECT_EQ(made->destination, paths.destination);
+  }
 }
 
 TEST_F(PathsTest, SplitsAtTheLastSlashAndTheNamesLastDot) {

@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
 #include "engine/conversion_error.h"
+#include "platform/destination_file.h"
+#include "platform/file_calls.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -367,5 +371,152 @@ TEST_F(ConversionTest, BytesAppendedDuringTheCopyAreNotCopied) {
   ASSERT_TRUE(Convert("BELL.RAW", "BELL.WAV", 22000));
   EXPECT_EQ(ReadFile(dir / "BELL.WAV"), Concat(ExpectedHeader(40000, 22000), samples));
 }
+
+TEST_F(ConversionTest, TheSpellingGivenWinsAndATrailingSlashNamesADirectory) {
+  std::vector<std::byte> lower = PatternBytes(100, 1), upper = PatternBytes(200, 2);
+  WriteFile(dir / "bell.raw", lower);
+  WriteFile(dir / "BELL.RAW", upper);
+  const std::pair<const char*, std::vector<std::byte>> cases[] = {
+      {"bell.raw", lower}, {"BELL.RAW", upper}, {"Bell.Raw", upper}};
+  for (const auto& [source, converted] : cases) {
+    SCOPED_TRACE(source);
+    ASSERT_TRUE(Convert(source, "BELL.WAV", 22000));
+    EXPECT_EQ(ReadFile(dir / "BELL.WAV"),
+              Concat(ExpectedHeader(converted.size(), 22000), converted));
+  }
+  EXPECT_FALSE(Convert("bell.raw/", "bell.raw/.WAV", 22000));
+  EXPECT_EQ(Message(), "Unable to Open Sound File");
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"BELL.RAW", "BELL.WAV", "bell.raw"}));
+}
+
+// A link in a shared directory is followed only where the kernel's protected_symlinks rule
+// would follow it: owned by the user, or by the directory's owner.
+TEST_F(ConversionTest, ALinkSomeoneElsePlantedInASharedDirectoryIsNotFollowed) {
+  constexpr uid_t kOther = 54321;
+  struct Case {
+    const char* name;
+    mode_t directoryMode;
+    bool directoryIsOthers;
+    bool linkIsOthers;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"another user's link in a shared directory", 01777, false, true, false},
+      {"the user's own link there", 01777, false, false, true},
+      {"the directory owner's link", 01777, true, true, true},
+      {"another user's link in a directory that is not shared", 0777, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir / "shared");
+    fs::create_directory(dir / "shared");
+    std::vector<std::byte> target = PatternBytes(12, 3);
+    WriteFile(dir / "target.txt", target);
+    WriteFile(dir / "shared/bell.raw", PatternBytes(50));
+    fs::create_symlink(dir / "target.txt", dir / "shared/BELL.WAV");
+    if (::lchown((dir / "shared/BELL.WAV").c_str(), c.linkIsOthers ? kOther : ::geteuid(),
+                 static_cast<gid_t>(-1)) != 0) {
+      GTEST_SKIP() << "no other user can own a link here";
+    }
+    ASSERT_EQ(::chown((dir / "shared").c_str(), c.directoryIsOthers ? kOther : ::geteuid(),
+                      static_cast<gid_t>(-1)),
+              0);
+    ASSERT_EQ(::chmod((dir / "shared").c_str(), c.directoryMode), 0);
+
+    EXPECT_EQ(Convert("shared/bell.raw", "shared/BELL.WAV", 22000), c.followed);
+    EXPECT_TRUE(fs::is_symlink(dir / "shared/BELL.WAV"));
+    if (c.followed) {
+      EXPECT_EQ(fs::file_size(dir / "target.txt"), 94u);
+    } else {
+      EXPECT_EQ(Message(), "File I/O Error");
+      EXPECT_EQ(ReadFile(dir / "target.txt"), target);
+      EXPECT_EQ(NamesIn(dir / "shared"), (std::vector<std::string>{"BELL.WAV", "bell.raw"}));
+    }
+  }
+}
+
+// Where the file system cannot make an unnamed file, a hidden named one serves.
+int OpenWithoutUnnamedFiles(const char* path, int flags, mode_t mode) {
+  if ((flags & O_TMPFILE) == O_TMPFILE) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return SystemOpen(path, flags, mode);
+}
+
+TEST_F(ConversionTest, ConvertsWhereNoUnnamedFileCanBeMade) {
+  std::vector<std::byte> samples = PatternBytes(70000);
+  WriteFile(dir / "BELL.RAW", samples);
+  FileCallsOverride named({&::read, &::write, &OpenWithoutUnnamedFiles});
+  ASSERT_TRUE(Convert("BELL.RAW", "BELL.WAV", 22000));
+  EXPECT_EQ(ReadFile(dir / "BELL.WAV"), Concat(ExpectedHeader(70000, 22000), samples));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"BELL.RAW", "BELL.WAV"}));
+}
+
+// A conversion in a child process, stalled midway through its copy, then stopped by a signal.
+struct StopCase {
+  const char* name;
+  int signal;
+  bool unnamed;  // the file system makes unnamed files; else a hidden named one stands in
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+int g_stalledFd = -1;
+ssize_t WriteThatStalls(int fd, const void* buffer, std::size_t count) {
+  static int calls = 0;
+  if (++calls < 3) return ::write(fd, buffer, count);
+  char ready = 1;
+  ::write(g_stalledFd, &ready, 1);
+  for (;;) ::pause();
+}
+
+class StoppedConversionTest : public ConversionTest,
+                              public testing::WithParamInterface<StopCase> {};
+
+TEST_P(StoppedConversionTest, LeavesNoDebrisAndTheEarlierOutputAsItWas) {
+  const StopCase& c = GetParam();
+  std::vector<std::byte> earlier = PatternBytes(33, 9);
+  WriteFile(dir / "BELL.RAW", PatternBytes(200000));
+  WriteFile(dir / "BELL.WAV", earlier);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t child = ::fork();
+  if (child == 0) {
+    InstallInterruptCleanup();
+    g_stalledFd = ready[1];
+    ActiveFileCalls() = {&::read, &WriteThatStalls,
+                         c.unnamed ? &SystemOpen : &OpenWithoutUnnamedFiles};
+    Convert("BELL.RAW", "BELL.WAV", 22000);
+    ::_exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  // Midway, an unnamed file is invisible; a named one is there, hidden.
+  EXPECT_EQ(dir.Names().size(), c.unnamed ? 2u : 3u);
+  ::kill(child, c.signal);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::close(ready[0]);
+  ::close(ready[1]);
+
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"BELL.RAW", "BELL.WAV"}));
+  EXPECT_EQ(ReadFile(dir / "BELL.WAV"), earlier);
+}
+
+// A named file cannot be removed by a process that SIGKILL ends; an unnamed one never had a name.
+const StopCase kStopCases[] = {
+    {"Ctrl+C", SIGINT, true},
+    {"kill", SIGTERM, true},
+    {"hang-up", SIGHUP, true},
+    {"broken pipe", SIGPIPE, true},
+    {"kill -9", SIGKILL, true},
+    {"Ctrl+C, named", SIGINT, false},
+    {"kill, named", SIGTERM, false},
+    {"hang-up, named", SIGHUP, false},
+    {"broken pipe, named", SIGPIPE, false},
+};
+INSTANTIATE_TEST_SUITE_P(Signals, StoppedConversionTest, testing::ValuesIn(kStopCases));
 
 }  // namespace

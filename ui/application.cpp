@@ -8,6 +8,7 @@
 #include <new>
 
 #include "main_window.h"
+#include "platform/destination_file.h"
 #include "window_system/message_box.h"
 
 namespace {
@@ -40,6 +41,7 @@ bool AskToContinue(int status) {
 int RunApplication(int argc, char** argv) {
   g_defaultHandler = qInstallMessageHandler(&StartUpMessageHandler);
   QApplication application(argc, argv);
+  InstallInterruptCleanup();
   qInstallMessageHandler(g_defaultHandler);
   QApplication::setApplicationName("QUAVMILL");
 

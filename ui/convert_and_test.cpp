@@ -26,7 +26,7 @@ void ShowConversionError(QWidget* window) {
 }  // namespace
 
 void MainWindow::OnConvert(const Notification&) {
-  ConversionPaths paths =
+  std::optional<ConversionPaths> paths =
       PathsForConversion(GetDlgItemText(this, ControlId::FileNameEdit, kFileNameBufferSize));
   std::optional<std::int32_t> rate = ReadSampleRate();
   if (!rate) return;
@@ -34,7 +34,9 @@ void MainWindow::OnConvert(const Notification&) {
                                            "Warning", MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
     return;
   }
-  if (ConvertSoundFile(paths.source, paths.destination, *rate)) {
+  // A name that no file can have fails as one that cannot be opened.
+  if (!paths) SetConversionError(ceCannotOpen);
+  if (paths && ConvertSoundFile(paths->source, paths->destination, *rate)) {
     ListFiles(this, FileMask);
   } else {
     ShowConversionError(this);
@@ -46,7 +48,13 @@ void MainWindow::OnTest(const Notification&) {
   std::optional<std::int32_t> rate = ReadSampleRate();
   if (!rate) return;
   WaitCursor hourglass;
-  std::optional<SoundImage> image = LoadSoundImage(ExpandPath(name), *rate);
+  std::optional<std::string> path = ExpandPath(name);
+  std::optional<SoundImage> image;
+  if (path) {
+    image = LoadSoundImage(*path, *rate);
+  } else {
+    SetConversionError(ceCannotOpen);
+  }
   if (GetConversionError() != ceSuccess) {
     ShowConversionError(this);
   } else if (image) {

@@ -6,6 +6,7 @@
 #include "listings.h"
 #include "main_window.h"
 #include "names/paths.h"
+#include "names/text_conversion.h"
 #include "window_system/directory_listing.h"
 #include "window_system/window_services.h"
 
@@ -68,12 +69,14 @@ void MainWindow::OnDirectoryList(const Notification& notification) {
 }
 
 // The text's directory becomes current and its last part the pattern, whatever the text holds;
-// the buttons stay as they are.
+// the buttons stay as they are. A text that names no place that can exist still gives its pattern,
+// and the current directory is listed with it.
 void MainWindow::OnOk(const Notification&) {
-  PathParts parts =
-      SplitPath(ExpandPath(GetDlgItemText(this, ControlId::FileNameEdit, kFileNameBufferSize)));
-  FileMask = (parts.name + parts.extension).substr(0, NAME_MAX);
-  ListFiles(this, parts.directory + parts.name + parts.extension);
+  std::string text = GetDlgItemText(this, ControlId::FileNameEdit, kFileNameBufferSize);
+  std::optional<std::string> full = ExpandPath(text);
+  PathParts parts = SplitPath(full.value_or(text));
+  FileMask = AnsiUpper(parts.name + parts.extension).substr(0, NAME_MAX);
+  ListFiles(this, full ? parts.directory + FileMask : FileMask);
   ListDirectories(this);
   SetDlgItemText(this, ControlId::FileNameEdit, FileMask);
 }

@@ -67,8 +67,10 @@ bool DlgDirList(QWidget* window, const std::string& pathPattern, int listId, int
   std::string pattern = slash == std::string::npos ? pathPattern : pathPattern.substr(slash + 1);
   if (pattern.empty()) pattern = "*.*";
 
-  std::string current = CurrentDirectory();
-  std::optional<std::vector<DirectoryEntry>> entries = ReadDirectory(current);
+  // A current directory that cannot be had lists nothing at all.
+  std::string current = CurrentDirectory().value_or("");
+  std::optional<std::vector<DirectoryEntry>> entries;
+  if (!current.empty()) entries = ReadDirectory(current);
   std::vector<DirectoryEntry> listed;
   if (entries) {
     for (DirectoryEntry& entry : *entries) {
