@@ -389,6 +389,19 @@ TEST_F(ConversionTest, TheSpellingGivenWinsAndATrailingSlashNamesADirectory) {
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"BELL.RAW", "BELL.WAV", "bell.raw"}));
 }
 
+// An exactly spelled name needs no reading of its directory, only the right to pass through it.
+TEST_F(ConversionTest, ConvertsInADirectoryThatCanBeSearchedButNotRead) {
+  if (RunningAsRoot()) GTEST_SKIP() << "permission bits do not stop root";
+  fs::create_directory(dir / "dropbox");
+  std::vector<std::byte> samples = PatternBytes(60);
+  WriteFile(dir / "dropbox/bell.raw", samples);
+  ASSERT_EQ(::chmod((dir / "dropbox").c_str(), 0311), 0);
+  bool converted = Convert("dropbox/bell.raw", "dropbox/BELL.WAV", 22000);
+  ::chmod((dir / "dropbox").c_str(), 0755);
+  ASSERT_TRUE(converted);
+  EXPECT_EQ(ReadFile(dir / "dropbox/BELL.WAV"), Concat(ExpectedHeader(60, 22000), samples));
+}
+
 // A link in a shared directory is followed only where the kernel's protected_symlinks rule
 // would follow it: owned by the user, or by the directory's owner.
 TEST_F(ConversionTest, ALinkSomeoneElsePlantedInASharedDirectoryIsNotFollowed) {
