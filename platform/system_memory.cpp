@@ -19,3 +19,7 @@ std::int64_t AvailableMemoryBytes() {
   if (pages < 0 || pageSize < 0) return std::numeric_limits<std::int64_t>::max();
   return static_cast<std::int64_t>(pages) * pageSize;
 }
+
+std::uint32_t GetWinFlags() { return WF_PMODE | WF_ENHANCED | WF_PAGING; }
+
+std::int64_t GetFreeSpace(unsigned) { return AvailableMemoryBytes(); }
