@@ -1,5 +1,7 @@
-// Conversion next to a plain copy of the same file (cat) and SoX doing the same job, and the peak
-// memory of quavermill-cli converting each size. Run from the build directory:
+// Conversion next to a plain copy of the same file (cat), and SoX and FFmpeg doing the same job
+// (skipped where they are not installed); batches of small files next to cp of the same files;
+// the peak memory of quavermill-cli converting each size beside its start-up figure. Run from the
+// build directory:
 //   bench/convert_bench [--benchmark_filter=...]
 // The sources live in $QUAVERMILL_BENCH_DIR (default: a folder beside the binary).
 
@@ -42,12 +44,16 @@ fs::path SourceOf(std::int64_t size) {
   return path;
 }
 
-// Runs a program with standard output sent to a file; gives its peak resident memory in KiB.
-long Spawn(const std::vector<std::string>& arguments, const fs::path& output = "/dev/null") {
+// Runs a program with standard output sent to a file, in the given directory; gives its peak
+// resident memory in KiB, or -1 when it failed or could not be started.
+long Spawn(const std::vector<std::string>& arguments, const fs::path& output = "/dev/null",
+           const fs::path& directory = {}) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -60,13 +66,22 @@ long Spawn(const std::vector<std::string>& arguments, const fs::path& output = "
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
 }
 
-// On ext4, truncating a file just written waits for its writeback: each run deletes it instead.
+bool Installed(const char* program) {
+  return Spawn({"sh", "-c", std::string("command -v ") + program}) >= 0;
+}
+
+// On ext4, truncating a file just written waits for its writeback: each run deletes it instead,
+// unless the run is to replace an existing destination, which it then finds in place.
 template <typename Job>
-void Measure(benchmark::State& state, const fs::path& destination, Job job) {
+void Measure(benchmark::State& state, const fs::path& destination, Job job,
+             bool replacing = false) {
+  if (replacing) std::ofstream(destination) << "an earlier output";
   for (auto _ : state) {
-    state.PauseTiming();
-    fs::remove(destination);
-    state.ResumeTiming();
+    if (!replacing) {
+      state.PauseTiming();
+      fs::remove(destination);
+      state.ResumeTiming();
+    }
     if (!job()) state.SkipWithError("the job failed");
   }
   state.SetBytesProcessed(state.iterations() * state.range(0));
@@ -80,18 +95,50 @@ void BM_Convert(benchmark::State& state) {
           [&] { return ConvertSoundFile(source.string(), destination.string(), 22000); });
 }
 
-void BM_PlainCopy(benchmark::State& state) {
+// The shell tool as a user runs it, a process of its own like cat's: the fair comparison.
+void CliConvert(benchmark::State& state, bool replacing) {
+  fs::path source = SourceOf(state.range(0));
+  fs::path destination = BenchDir() / ("SOURCE-" + std::to_string(state.range(0)) + ".WAV");
+  Measure(
+      state, destination,
+      [&] {
+        return Spawn({QUAVERMILL_CLI, "convert", source.string()}) >= 0;
+      },
+      replacing);
+}
+void BM_CliConvert(benchmark::State& state) { CliConvert(state, false); }
+void BM_CliConvertReplacing(benchmark::State& state) { CliConvert(state, true); }
+
+void PlainCopy(benchmark::State& state, bool replacing) {
   fs::path source = SourceOf(state.range(0));
   fs::path destination = BenchDir() / "copied.raw";
-  Measure(state, destination, [&] { return Spawn({"cat", source.string()}, destination) >= 0; });
+  Measure(
+      state, destination,
+      [&] {
+        return Spawn({"cat", source.string()}, destination) >= 0;
+      },
+      replacing);
 }
+void BM_PlainCopy(benchmark::State& state) { PlainCopy(state, false); }
+void BM_PlainCopyReplacing(benchmark::State& state) { PlainCopy(state, true); }
 
 void BM_Sox(benchmark::State& state) {
+  if (!Installed("sox")) return state.SkipWithError("sox is not installed");
   fs::path source = SourceOf(state.range(0));
   fs::path destination = BenchDir() / "sox.wav";
   Measure(state, destination, [&] {
     return Spawn({"sox", "-t", "raw", "-r", "22000", "-e", "unsigned", "-b", "8", "-c", "1",
                   source.string(), destination.string()}) >= 0;
+  });
+}
+
+void BM_Ffmpeg(benchmark::State& state) {
+  if (!Installed("ffmpeg")) return state.SkipWithError("ffmpeg is not installed");
+  fs::path source = SourceOf(state.range(0));
+  fs::path destination = BenchDir() / "ffmpeg.wav";
+  Measure(state, destination, [&] {
+    return Spawn({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "u8", "-ar", "22000",
+                  "-ac", "1", "-i", source.string(), "-c:a", "pcm_u8", destination.string()}) >= 0;
   });
 }
 
@@ -104,6 +151,52 @@ void BM_CliPeakMemory(benchmark::State& state) {
     return peakKib >= 0;
   });
   state.counters["peak_rss_KiB"] = static_cast<double>(peakKib);
+  state.counters["start_rss_KiB"] = static_cast<double>(Spawn({QUAVERMILL_CLI, "--version"}));
+}
+
+// A directory of many small files, made once and kept; the outputs are removed after each run.
+fs::path SmallFiles(std::int64_t count, std::vector<std::string>& names) {
+  fs::path dir = BenchDir() / ("small-" + std::to_string(count));
+  fs::create_directories(dir);
+  std::string bytes(100, 'x');
+  for (std::int64_t i = 0; i < count; ++i) {
+    names.push_back(std::to_string(i) + ".raw");
+    if (!fs::exists(dir / names.back())) std::ofstream(dir / names.back()) << bytes;
+  }
+  return dir;
+}
+
+// One "quavermill-cli convert *.raw" over the whole directory, as a shell would start it.
+void BM_CliBatch(benchmark::State& state) {
+  std::vector<std::string> names;
+  fs::path dir = SmallFiles(state.range(0), names);
+  std::vector<std::string> arguments = {QUAVERMILL_CLI, "convert"};
+  arguments.insert(arguments.end(), names.begin(), names.end());
+  for (auto _ : state) {
+    if (Spawn(arguments, "/dev/null", dir) < 0) state.SkipWithError("the batch failed");
+    state.PauseTiming();
+    for (const std::string& name : names)
+      fs::remove(dir / (name.substr(0, name.size() - 4) + ".WAV"));
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_CopyBatch(benchmark::State& state) {
+  std::vector<std::string> names;
+  fs::path dir = SmallFiles(state.range(0), names);
+  std::vector<std::string> arguments = {"cp"};
+  arguments.insert(arguments.end(), names.begin(), names.end());
+  arguments.push_back("copies");
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(dir / "copies");
+    fs::create_directory(dir / "copies");
+    state.ResumeTiming();
+    if (Spawn(arguments, "/dev/null", dir) < 0) state.SkipWithError("cp failed");
+  }
+  fs::remove_all(dir / "copies");
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void Sizes(benchmark::internal::Benchmark* benchmark) {
@@ -111,10 +204,20 @@ void Sizes(benchmark::internal::Benchmark* benchmark) {
   benchmark->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
+void Counts(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+}
+
 BENCHMARK(BM_Convert)->Apply(Sizes);
+BENCHMARK(BM_CliConvert)->Apply(Sizes);
 BENCHMARK(BM_PlainCopy)->Apply(Sizes);
+BENCHMARK(BM_CliConvertReplacing)->Apply(Sizes);
+BENCHMARK(BM_PlainCopyReplacing)->Apply(Sizes);
 BENCHMARK(BM_Sox)->Apply(Sizes);
+BENCHMARK(BM_Ffmpeg)->Apply(Sizes);
 BENCHMARK(BM_CliPeakMemory)->Apply(Sizes)->Iterations(1);
+BENCHMARK(BM_CliBatch)->Apply(Counts);
+BENCHMARK(BM_CopyBatch)->Apply(Counts);
 
 }  // namespace
 

@@ -15,7 +15,13 @@
 
 namespace {
 
-constexpr std::int64_t kCopyBlockSize = 32768;
+// Measured on this host from 32 KiB to 4 MiB against a plain copy of the same file: 1 MiB is the
+// smallest block that copies as fast as the copy (0.97-0.99x the time of cat); 512 KiB costs
+// about 3% more, 32 KiB 40%, and 2 MiB, past the processor's cache, 9%.
+constexpr std::int64_t kCopyBlockSize = std::int64_t{1} << 20;
+// A block this small is always to be had; asking the system what is free costs more than copying
+// a small sound.
+constexpr std::int64_t kAlwaysAvailable = 64 << 10;
 
 bool Failed(ConversionError error) {
   SetConversionError(error);
@@ -64,9 +70,12 @@ bool ConvertSoundFile(const std::string& sourcePath, const std::string& destinat
   std::optional<DestinationFile> output = DestinationFile::Create(destination);
   if (!output) return Failed(ceIoError);
 
-  // Short of memory, the copy runs in smaller blocks rather than not at all.
-  auto blockSize = static_cast<std::size_t>(std::max<std::int64_t>(
-      std::min(kCopyBlockSize, AvailableMemoryBytes()), kWaveHeaderSize + 1));
+  // A small sound needs no more than itself; short of memory, the copy runs in smaller blocks
+  // rather than not at all.
+  std::int64_t wanted =
+      std::min(kCopyBlockSize, static_cast<std::int64_t>(kWaveHeaderSize) + sound->sampleLength);
+  if (wanted > kAlwaysAvailable) wanted = std::min(wanted, AvailableMemoryBytes());
+  auto blockSize = static_cast<std::size_t>(std::max<std::int64_t>(wanted, kWaveHeaderSize + 1));
   std::unique_ptr<std::byte[]> buffer;
   try {
     buffer = std::make_unique_for_overwrite<std::byte[]>(blockSize);

@@ -1,12 +1,10 @@
 #include "case_path.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
-#include <memory>
 #include <string_view>
 
-#include "ascii_case.h"
+#include "directory_index.h"
 
 namespace {
 
@@ -21,24 +19,18 @@ bool EntryExists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
+// A name spelled as stored costs one lstat; only the others search the directory.
 std::optional<std::string> MatchEntry(const std::string& directory, std::string_view name) {
   if (name == "." || name == ".." || EntryExists(Join(directory, name))) return std::string(name);
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.empty() ? "." : directory.c_str()),
-                                          &::closedir);
-  if (!dir) return std::nullopt;
-  std::optional<std::string> best;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    std::string_view candidate(entry->d_name);
-    if (EqualIgnoringAsciiCase(candidate, name) && (!best || candidate < *best)) {
-      best = std::string(candidate);
-    }
-  }
-  return best;
+  return FindIgnoringCase(directory, name);
 }
 
 }  // namespace
 
 std::optional<std::string> ResolveExistingPath(const std::string& path) {
+  // A path that exists as spelled is its own resolution, every component found exactly: one lstat
+  // instead of one for each component.
+  if (!path.empty() && EntryExists(path)) return path;
   std::string resolved = path.starts_with('/') ? "/" : "";
   std::size_t start = 0;
   while (start <= path.size()) {

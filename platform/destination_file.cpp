@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "case_path.h"
+#include "directory_index.h"
 #include "file_calls.h"
 
 namespace {
@@ -132,21 +133,27 @@ std::optional<DestinationFile> DestinationFile::Create(const std::string& path) 
   UniqueFd fd = CreateUnnamed(directory);
   if (!fd.IsOpen()) fd = CreateNamedTemporary(directory, temporaryPath);
   if (!fd.IsOpen()) return std::nullopt;
-  DestinationFile file(std::move(fd), std::move(temporaryPath), std::move(*finalPath));
+  // A link that leads nowhere is an entry all the same, which only a rename replaces.
+  struct stat entry;
+  bool replaces = exists || ::lstat(finalPath->c_str(), &entry) == 0;
+  DestinationFile file(std::move(fd), std::move(temporaryPath), std::move(*finalPath), replaces);
   // The replacement keeps the permissions the user gave the file it replaces.
   if (exists && S_ISREG(existing.st_mode)) ::fchmod(file.m_fd.Get(), existing.st_mode & 07777);
   return file;
 }
 
-DestinationFile::DestinationFile(UniqueFd fd, std::string temporaryPath, std::string finalPath)
+DestinationFile::DestinationFile(UniqueFd fd, std::string temporaryPath, std::string finalPath,
+                                 bool replaces)
     : m_fd(std::move(fd)),
       m_temporaryPath(std::move(temporaryPath)),
-      m_finalPath(std::move(finalPath)) {}
+      m_finalPath(std::move(finalPath)),
+      m_replaces(replaces) {}
 
 DestinationFile::DestinationFile(DestinationFile&& other) noexcept
     : m_fd(std::move(other.m_fd)),
       m_temporaryPath(std::exchange(other.m_temporaryPath, {})),
-      m_finalPath(std::move(other.m_finalPath)) {}
+      m_finalPath(std::move(other.m_finalPath)),
+      m_replaces(other.m_replaces) {}
 
 DestinationFile::~DestinationFile() {
   m_fd.Close();
@@ -167,14 +174,29 @@ bool DestinationFile::Write(std::span<const std::byte> bytes) {
 }
 
 bool DestinationFile::Commit() {
-  if (m_temporaryPath.empty() &&
-      !NameUnnamed(m_fd.Get(), DirectoryOf(m_finalPath), m_temporaryPath)) {
-    return false;
-  }
+  if (m_temporaryPath.empty()) return CommitUnnamed();
   if (!m_fd.Close() || ::rename(m_temporaryPath.c_str(), m_finalPath.c_str()) != 0) return false;
   m_temporaryPath.clear();
   ForgetUnfinished();
+  NoteNewEntry(m_finalPath);
   return true;
+}
+
+// A new destination gets the file's name at once: a link never replaces anything, so an entry that
+// someone made there meanwhile makes it take the hidden name and the rename instead.
+bool DestinationFile::CommitUnnamed() {
+  std::string self = "/proc/self/fd/" + std::to_string(m_fd.Get());
+  if (!m_replaces &&
+      ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, m_finalPath.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (!m_fd.Close()) {
+      ::unlink(m_finalPath.c_str());
+      return false;
+    }
+    NoteNewEntry(m_finalPath);
+    return true;
+  }
+  if (!NameUnnamed(m_fd.Get(), DirectoryOf(m_finalPath), m_temporaryPath)) return false;
+  return Commit();
 }
 
 void InstallInterruptCleanup() {

@@ -31,11 +31,13 @@ class DestinationFile {
   bool Commit();
 
  private:
-  DestinationFile(UniqueFd fd, std::string temporaryPath, std::string finalPath);
+  DestinationFile(UniqueFd fd, std::string temporaryPath, std::string finalPath, bool replaces);
+  bool CommitUnnamed();
 
   UniqueFd m_fd;
   std::string m_temporaryPath;  // the hidden name while one exists; empty once committed
   std::string m_finalPath;
+  bool m_replaces;  // an entry stood at the destination when it was created
 };
 
 // Interrupting signals (SIGINT, SIGTERM, SIGHUP, SIGPIPE) first remove a hidden unfinished file,

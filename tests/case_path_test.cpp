@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
+#include "platform/directory_index.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -55,6 +58,26 @@ TEST_F(CasePathTest, CreationTakesAMatchingEntryOrTheNameAsGiven) {
   EXPECT_EQ(Creation("SOUNDS/GONG.WAV"), In("Sounds/GONG.WAV"));
   EXPECT_EQ(Creation("MISSING/GONG.WAV"), std::nullopt);
   EXPECT_EQ(Creation("SOUNDS/"), std::nullopt);
+}
+
+// The directory is read once for many names, and read again once it has changed.
+TEST_F(CasePathTest, TheKeptIndexFollowsChangesToTheDirectory) {
+  WriteFile(dir / "bell.raw", {});
+  EXPECT_EQ(Existing("BELL.RAW"), In("bell.raw"));
+  EXPECT_EQ(Existing("GONG.RAW"), std::nullopt);
+  // Past the file system's clock tick, so that the change shows in the directory's time.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  WriteFile(dir / "gong.raw", {});
+  EXPECT_EQ(Existing("GONG.RAW"), In("gong.raw"));
+  fs::remove(dir / "bell.raw");
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  WriteFile(dir / "Bell.raw", {});
+  EXPECT_EQ(Existing("BELL.RAW"), In("Bell.raw"));
+
+  // What the program makes itself is known at once.
+  WriteFile(dir / "BELL.WAV", {});
+  NoteNewEntry(In("BELL.WAV"));
+  EXPECT_EQ(Creation("bell.wav"), In("BELL.WAV"));
 }
 
 }  // namespace

@@ -77,10 +77,10 @@ TEST_P(ConversionSizeTest, WritesHeaderThenEverySourceByte) {
 INSTANTIATE_TEST_SUITE_P(BlockBoundaries, ConversionSizeTest,
                          testing::Values(SizeCase{"Empty", 0, 22000}, SizeCase{"OneByte", 1, 1000},
                                          SizeCase{"OddLength", 999, 99999},
-                                         SizeCase{"FillsFirstBlockExactly", 32724, 11000},
-                                         SizeCase{"OneOverFirstBlock", 32725, 7330},
-                                         SizeCase{"ExactlyOneBlock", 32768, 5500},
-                                         SizeCase{"SeveralBlocks", 100000, 8000}),
+                                         SizeCase{"FillsFirstBlockExactly", 1048532, 11000},
+                                         SizeCase{"OneOverFirstBlock", 1048533, 7330},
+                                         SizeCase{"ExactlyOneBlock", 1048576, 5500},
+                                         SizeCase{"SeveralBlocks", 3000000, 8000}),
                          [](const testing::TestParamInfo<SizeCase>& info) {
                            return info.param.name;
                          });
@@ -91,14 +91,22 @@ ssize_t RecordingWrite(int fd, const void* buffer, std::size_t count) {
   return ::write(fd, buffer, count);
 }
 
+// Blocks of 1 MiB, the header in the first, so that every later write lands block-aligned; a
+// sound smaller than a block is written at once.
 TEST_F(ConversionTest, WritesWholeBlocksAfterTheHeaderShareTheFirst) {
-  WriteFile(dir / "SOUND.RAW", PatternBytes(100000));
-  g_writeSizes.clear();
-  {
-    FileCallsOverride recording({&::read, &RecordingWrite});
-    ASSERT_TRUE(Convert("SOUND.RAW", "SOUND.WAV", 22000));
+  const std::pair<std::size_t, std::vector<std::size_t>> cases[] = {
+      {3000000, {1048576, 1048576, 902892}},
+      {100, {144}},
+  };
+  for (const auto& [length, writes] : cases) {
+    WriteFile(dir / "SOUND.RAW", PatternBytes(length));
+    g_writeSizes.clear();
+    {
+      FileCallsOverride recording({&::read, &RecordingWrite});
+      ASSERT_TRUE(Convert("SOUND.RAW", "SOUND.WAV", 22000));
+    }
+    EXPECT_EQ(g_writeSizes, writes) << length;
   }
-  EXPECT_EQ(g_writeSizes, (std::vector<std::size_t>{32768, 32768, 32768, 1740}));
 }
 
 std::vector<std::byte> WaveFileDeclaring16BitStereo(const std::vector<std::byte>& body) {
@@ -278,7 +286,7 @@ class FailedCopyTest : public ConversionTest {
  protected:
   void SetUp() override {
     ConversionTest::SetUp();
-    WriteFile(dir / "BELL.RAW", PatternBytes(100000));
+    WriteFile(dir / "BELL.RAW", PatternBytes(3000000));
     WriteFile(dir / "BELL.WAV", earlier);
   }
   void ExpectFailureLeftNothing() {
@@ -490,7 +498,7 @@ class StoppedConversionTest : public ConversionTest,
 TEST_P(StoppedConversionTest, LeavesNoDebrisAndTheEarlierOutputAsItWas) {
   const StopCase& c = GetParam();
   std::vector<std::byte> earlier = PatternBytes(33, 9);
-  WriteFile(dir / "BELL.RAW", PatternBytes(200000));
+  WriteFile(dir / "BELL.RAW", PatternBytes(3000000));
   WriteFile(dir / "BELL.WAV", earlier);
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
