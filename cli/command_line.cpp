@@ -1,47 +1,98 @@
 #include "command_line.h"
 
+#include <getopt.h>
+
 #include "names/sample_rate_rule.h"
 
 const char* const kUsage =
-    "usage: quavermill-cli convert [--rate RATE] FILE...\n"
-    "       quavermill-cli play    [--rate RATE] FILE...\n"
+    "usage: quavermill-cli convert [OPTION]... FILE...\n"
+    "       quavermill-cli play    [OPTION]... FILE...\n"
     "       quavermill-cli --help | --version\n"
     "\n"
     "convert  writes each FILE, taken as 8-bit mono samples, as NAME.WAV in its directory\n"
     "play     plays each FILE, one after another\n"
-    "RATE     samples per second, 1000 to 99999 (default 22000); a FILE whose path holds\n"
-    "         \".wav\" has its 44-byte header replaced\n";
+    "\n"
+    "  -r, --rate=RATE     samples per second, 1000 to 99999 (default 22000)\n"
+    "  -s, --signed        the samples are signed 8-bit: each byte's top bit is flipped on the\n"
+    "                      way, as a WAVE file stores them unsigned\n"
+    "  -o, --output=DIR    convert: write each NAME.WAV into DIR instead of beside its FILE\n"
+    "  -n, --no-clobber    convert: leave an existing NAME.WAV (in any case) as it is, and say\n"
+    "                      that the FILE was skipped\n"
+    "  -h, --help          show this help\n"
+    "      --version       show the version\n"
+    "\n"
+    "A FILE whose path holds \".wav\" (in any case) has its 44-byte header replaced, and its\n"
+    "samples are taken as they are. Names are found without regard to case.\n";
 
 namespace {
 
 constexpr std::int32_t kDefaultRate = 22000;
 
-CommandLine ParseBatch(BatchRequest::Action action, const std::vector<std::string>& arguments) {
+const option kOptions[] = {
+    {"rate", required_argument, nullptr, 'r'},
+    {"signed", no_argument, nullptr, 's'},
+    {"output", required_argument, nullptr, 'o'},
+    {"no-clobber", no_argument, nullptr, 'n'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// What getopt found wrong with the argument it stopped at.
+UsageError Misuse(int found, const char* argument) {
+  std::string given = argument ? argument : "";
+  if (found == ':') {
+    std::string name = given.starts_with("--") ? given.substr(0, given.find('=')) : given;
+    return UsageError{name + " needs a value"};
+  }
+  if (optopt != 0 && !given.starts_with("--")) {
+    return UsageError{std::string("unknown option '-") + static_cast<char>(optopt) + "'"};
+  }
+  return UsageError{"unknown option '" + given.substr(0, given.find('=')) + "'"};
+}
+
+CommandLine ParseBatch(BatchRequest::Action action, std::vector<std::string> arguments) {
   BatchRequest request{action, kDefaultRate, {}};
-  bool optionsEnded = false;
-  for (std::size_t i = 1; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (optionsEnded || !argument.starts_with("-") || argument == "-") {
-      request.files.push_back(argument);
-    } else if (argument == "--") {
-      optionsEnded = true;
-    } else if (argument == "--rate" || argument.starts_with("--rate=")) {
-      std::string text;
-      if (argument != "--rate") {
-        text = argument.substr(7);
-      } else if (++i < arguments.size()) {
-        text = arguments[i];
-      } else {
-        return UsageError{"--rate needs a value"};
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  int argc = static_cast<int>(arguments.size());
+  // getopt keeps its place between calls; 0 starts it afresh.
+  optind = 0;
+  opterr = 0;
+  int found;
+  while ((found = getopt_long(argc, argv.data(), ":r:so:nh", kOptions, nullptr)) != -1) {
+    switch (found) {
+      case 'r': {
+        std::optional<std::int32_t> rate = ParseTypedRate(optarg);
+        if (!rate)
+          return UsageError{"invalid rate '" + std::string(optarg) + "': use 1000 - 99999"};
+        request.sampleRate = *rate;
+        break;
       }
-      std::optional<std::int32_t> rate = ParseTypedRate(text);
-      if (!rate) return UsageError{"invalid rate '" + text + "': use 1000 - 99999"};
-      request.sampleRate = *rate;
-    } else {
-      return UsageError{"unknown option '" + argument + "'"};
+      case 's':
+        request.signedSamples = true;
+        break;
+      case 'o':
+        request.outputDirectory = optarg;
+        break;
+      case 'n':
+        request.noClobber = true;
+        break;
+      case 'h':
+        return HelpRequest{};
+      case 'V':
+        return VersionRequest{};
+      default:
+        return Misuse(found, argv[static_cast<std::size_t>(optind - 1)]);
     }
   }
+  // getopt has moved the files after the options, in argv, not in the strings behind it.
+  for (int i = optind; i < argc; ++i) request.files.emplace_back(argv[static_cast<std::size_t>(i)]);
   if (request.files.empty()) return UsageError{"no FILE given"};
+  if (action == BatchRequest::Action::Play && (request.outputDirectory || request.noClobber)) {
+    return UsageError{"--output and --no-clobber are for convert"};
+  }
   return request;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -9,6 +10,9 @@ struct BatchRequest {
   enum class Action { Convert, Play } action;
   std::int32_t sampleRate;
   std::vector<std::string> files;
+  bool signedSamples = false;                       // --signed
+  std::optional<std::string> outputDirectory = {};  // --output DIR
+  bool noClobber = false;                           // --no-clobber
 };
 
 struct HelpRequest {};
@@ -19,6 +23,8 @@ struct UsageError {
 
 using CommandLine = std::variant<BatchRequest, HelpRequest, VersionRequest, UsageError>;
 
+// The GNU conventions: "--rate=8000", "--rate 8000", "-r 8000", bundled short options, options
+// anywhere among the files, and "--" before names that begin with "-".
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 extern const char* const kUsage;

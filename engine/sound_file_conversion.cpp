@@ -8,6 +8,7 @@
 
 #include "conversion_error.h"
 #include "platform/ascii_case.h"
+#include "platform/case_path.h"
 #include "platform/destination_file.h"
 #include "platform/system_memory.h"
 #include "sound_source.h"
@@ -50,7 +51,7 @@ bool CopyAsWave(SoundSource& sound, std::int32_t sampleRate, std::span<std::byte
   do {
     auto piece = static_cast<std::size_t>(
         std::min<std::int64_t>(static_cast<std::int64_t>(buffer.size() - filled), remaining));
-    if (!sound.file.ReadExactly(buffer.subspan(filled, piece))) return false;
+    if (!sound.ReadSamples(buffer.subspan(filled, piece))) return false;
     if (!output.Write(buffer.first(filled + piece))) return false;
     remaining -= static_cast<std::int64_t>(piece);
     filled = 0;
@@ -60,13 +61,21 @@ bool CopyAsWave(SoundSource& sound, std::int32_t sampleRate, std::span<std::byte
 
 }  // namespace
 
-bool ConvertSoundFile(const std::string& sourcePath, const std::string& destinationPath,
-                      std::int32_t sampleRate) {
+std::string FinalDestination(const std::string& sourcePath, const std::string& destinationPath) {
   std::string destination = destinationPath;
-  std::optional<SoundSource> sound = OpenSoundSource(sourcePath);
+  if (EqualIgnoringAsciiCase(sourcePath, destinationPath) ||
+      IsSameFile(sourcePath, destinationPath)) {
+    AvoidSameName(destination);
+  }
+  return destination;
+}
+
+bool ConvertSoundFile(const std::string& sourcePath, const std::string& destinationPath,
+                      std::int32_t sampleRate, SampleEncoding encoding) {
+  std::optional<SoundSource> sound = OpenSoundSource(sourcePath, encoding);
   if (!sound) return Failed(ceCannotOpen);
   if (sound->sampleLength > kMaxWaveDataLength) return Failed(ceIoError);
-  if (EqualIgnoringAsciiCase(sourcePath, destinationPath)) AvoidSameName(destination);
+  std::string destination = FinalDestination(sourcePath, destinationPath);
   std::optional<DestinationFile> output = DestinationFile::Create(destination);
   if (!output) return Failed(ceIoError);
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "sound_source.h"
+
 // Writes the destination as a WAVE header for the rate followed by the source's sample bytes,
 // unchanged. The paths are compared without regard to case and opened as spelled, so that an
 // entry spelled exactly so is found first. When they are equal, the character before the
@@ -12,4 +14,8 @@
 // On failure it returns false with ConversionError set (ceCannotOpen or ceIoError), and the
 // destination is as it was before the call.
 bool ConvertSoundFile(const std::string& sourcePath, const std::string& destinationPath,
-                      std::int32_t sampleRate);
+                      std::int32_t sampleRate, SampleEncoding encoding = SampleEncoding::Unsigned);
+
+// The name a conversion writes: the destination, or another by the rule above where the
+// destination is the source itself, spelled alike or found to be the same file.
+std::string FinalDestination(const std::string& sourcePath, const std::string& destinationPath);

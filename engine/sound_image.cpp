@@ -20,11 +20,11 @@ std::optional<SoundImage> Failed(ConversionError error) {
 }
 
 // The samples go straight into the image, with no buffer between.
-bool ReadSamples(SourceFile& file, std::span<std::byte> image) {
+bool ReadSamples(SoundSource& sound, std::span<std::byte> image) {
   std::size_t offset = kWaveHeaderSize;
   while (offset < image.size()) {
     std::size_t end = std::min(image.size(), (offset / kReadStretch + 1) * kReadStretch);
-    if (!file.ReadExactly(image.subspan(offset, end - offset))) return false;
+    if (!sound.ReadSamples(image.subspan(offset, end - offset))) return false;
     offset = end;
   }
   return true;
@@ -40,8 +40,9 @@ std::optional<SoundImage> SoundImage::Allocate(std::size_t size) {
   }
 }
 
-std::optional<SoundImage> LoadSoundImage(const std::string& path, std::int32_t sampleRate) {
-  std::optional<SoundSource> sound = OpenSoundSource(path);
+std::optional<SoundImage> LoadSoundImage(const std::string& path, std::int32_t sampleRate,
+                                         SampleEncoding encoding) {
+  std::optional<SoundSource> sound = OpenSoundSource(path, encoding);
   if (!sound) return Failed(ceCannotOpen);
   if (sound->sampleLength < kMinimumSampleLength) return std::nullopt;
   std::int64_t imageSize = static_cast<std::int64_t>(kWaveHeaderSize) + sound->sampleLength;
@@ -54,6 +55,6 @@ std::optional<SoundImage> LoadSoundImage(const std::string& path, std::int32_t s
   WaveHeader header;
   BuildWaveHeader(static_cast<std::int32_t>(sound->sampleLength), sampleRate, header);
   std::memcpy(image->data().data(), header.bytes.data(), kWaveHeaderSize);
-  if (!ReadSamples(sound->file, image->data())) return Failed(ceIoError);
+  if (!ReadSamples(*sound, image->data())) return Failed(ceIoError);
   return image;
 }

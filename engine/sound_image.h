@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "sound_source.h"
+
 // A complete WAVE file in one block of memory: the header, then the samples with no gap. It
 // belongs to whoever holds it and is released with it.
 class SoundImage {
@@ -30,4 +32,5 @@ inline constexpr std::int64_t kMinimumSampleLength = 10;
 // The sound file as a WAVE image at the rate, ready to play. Nothing comes back for a sound that
 // is too short (ConversionError untouched) or on failure (ConversionError is ceCannotOpen,
 // ceNoMemory or ceIoError).
-std::optional<SoundImage> LoadSoundImage(const std::string& path, std::int32_t sampleRate);
+std::optional<SoundImage> LoadSoundImage(const std::string& path, std::int32_t sampleRate,
+                                         SampleEncoding encoding = SampleEncoding::Unsigned);

@@ -58,9 +58,15 @@ PathParts SplitPath(std::string_view fullPath) {
           std::string(file.substr(dot))};
 }
 
-std::optional<ConversionPaths> PathsForConversion(std::string_view typed) {
+std::optional<ConversionPaths> PathsForConversion(
+    std::string_view typed, const std::optional<std::string>& outputDirectory) {
   std::optional<std::string> full = ExpandPath(typed);
   if (!full) return std::nullopt;
   PathParts parts = SplitPath(*full);
+  if (outputDirectory) {
+    std::optional<std::string> directory = ExpandPath(*outputDirectory + "/");
+    if (!directory) return std::nullopt;
+    parts.directory = *directory;
+  }
   return ConversionPaths{*full, parts.directory + AnsiUpper(parts.name) + ".WAV"};
 }

@@ -63,3 +63,12 @@ std::optional<std::string> ResolveCreationPath(const std::string& path) {
   }
   return Join(directory, MatchEntry(directory, name).value_or(name));
 }
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+  std::optional<std::string> first = ResolveExistingPath(a);
+  std::optional<std::string> second = ResolveExistingPath(b);
+  struct stat one, other;
+  return first && second && ::stat(first->c_str(), &one) == 0 &&
+         ::stat(second->c_str(), &other) == 0 && one.st_dev == other.st_dev &&
+         one.st_ino == other.st_ino;
+}

@@ -15,3 +15,6 @@ std::optional<std::string> ResolveExistingPath(const std::string& path);
 // Where a file of that path is to be created: its directory must exist; its name is the existing
 // entry it matches, or else the name as given.
 std::optional<std::string> ResolveCreationPath(const std::string& path);
+
+// Whether both paths, found as above, name one and the same existing file.
+bool IsSameFile(const std::string& a, const std::string& b);

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -17,6 +18,16 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The entries as they are spelled on disk, sorted.
+std::vector<std::string> NamesIn(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 struct CliResult {
   int status;
@@ -124,7 +135,10 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndTouchNothing) {
 TEST_F(CliTest, HelpAndVersion) {
   CliResult help = Run("--help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("quavermill-cli convert [--rate RATE] FILE..."), std::string::npos);
+  for (const char* line : {"quavermill-cli convert [OPTION]... FILE...", "-r, --rate=RATE",
+                           "-s, --signed", "-o, --output=DIR", "-n, --no-clobber"}) {
+    EXPECT_NE(help.out.find(line), std::string::npos) << line;
+  }
   CliResult version = Run("--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, std::string("quavermill-cli ") + QUAVERMILL_VERSION + "\n");
@@ -249,6 +263,93 @@ TEST_F(CliTest, OutputThatCannotBeWrittenIsAFailure) {
               "quavermill-cli: cannot write to standard output: No space left on device\n")
         << arguments;
   }
+}
+
+// The options in every form the GNU conventions allow, wherever they stand before "--".
+TEST_F(CliTest, OptionsTakeEveryUsualForm) {
+  WriteFile(dir / "bell.raw", PatternBytes(100));
+  WriteFile(dir / "-dash.raw", PatternBytes(100));
+  const std::pair<const char*, std::uint32_t> cases[] = {
+      {"convert --rate=8000 bell.raw", 8000},
+      {"convert --rate 8000 bell.raw", 8000},
+      {"convert -r 8000 bell.raw", 8000},
+      {"convert -r8000 bell.raw", 8000},
+      {"convert bell.raw --rate 8000", 8000},
+      {"convert --ra=8000 bell.raw", 8000},
+      {"convert bell.raw", 22000},
+  };
+  for (const auto& [arguments, rate] : cases) {
+    fs::remove(dir / "BELL.WAV");
+    CliResult result = Run(arguments);
+    EXPECT_EQ(result.status, 0) << arguments << ": " << result.err;
+    EXPECT_EQ(ReadFile(dir / "BELL.WAV"), Concat(ExpectedHeader(100, rate), PatternBytes(100)))
+        << arguments;
+  }
+  CliResult dashed = Run("convert -sn -- -dash.raw");
+  EXPECT_EQ(dashed.status, 0) << dashed.err;
+  EXPECT_TRUE(fs::exists(dir / "-DASH.WAV"));
+  for (const char* arguments : {"play --output x bell.raw", "convert -x bell.raw"}) {
+    EXPECT_EQ(Run(arguments).status, 2) << arguments;
+  }
+}
+
+std::vector<std::byte> Flipped(std::vector<std::byte> samples) {
+  for (std::byte& sample : samples) sample ^= std::byte{0x80};
+  return samples;
+}
+
+// Signed samples come out unsigned, in a file and in playback; a WAVE source's samples stay as
+// they are.
+TEST_F(CliTest, SignedSamplesHaveTheirTopBitFlipped) {
+  std::vector<std::byte> samples = PatternBytes(300, 5);
+  WriteFile(dir / "dump.raw", samples);
+  WriteFile(dir / "echo.wav", Concat(ExpectedHeader(300, 8000), samples));
+
+  ASSERT_EQ(Run("convert --signed dump.raw echo.wav").status, 0);
+  EXPECT_EQ(ReadFile(dir / "DUMP.WAV"), Concat(ExpectedHeader(300, 22000), Flipped(samples)));
+  EXPECT_EQ(ReadFile(dir / "ECH1.WAV"), Concat(ExpectedHeader(300, 22000), samples));
+  ASSERT_EQ(Run("play -s dump.raw").status, 0);
+  EXPECT_EQ(ReadFile(logs / "captured.raw"), Flipped(samples));
+}
+
+TEST_F(CliTest, OutputGoesIntoTheDirectoryGiven) {
+  std::vector<std::byte> samples = PatternBytes(100, 3);
+  fs::create_directories(dir / "cd/takes");
+  fs::create_directory(dir / "Out");
+  WriteFile(dir / "cd/takes/bell.raw", samples);
+  WriteFile(dir / "cd/takes/echo.wav", Concat(ExpectedHeader(100, 8000), samples));
+
+  CliResult result = Run("convert -o out cd/takes/bell.raw cd/takes/echo.wav");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(NamesIn(dir / "Out"), (std::vector<std::string>{"BELL.WAV", "ECHO.WAV"}));
+  EXPECT_EQ(NamesIn(dir / "cd/takes"), (std::vector<std::string>{"bell.raw", "echo.wav"}));
+
+  // Into its own directory by another spelling, a WAVE file still keeps its own name.
+  ASSERT_EQ(Run("convert --output ./cd/../cd/takes cd/takes/echo.wav").status, 0);
+  EXPECT_EQ(NamesIn(dir / "cd/takes"),
+            (std::vector<std::string>{"ECH1.WAV", "bell.raw", "echo.wav"}));
+
+  result = Run("convert --output nowhere cd/takes/bell.raw");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "quavermill-cli: cd/takes/bell.raw: File I/O Error\n");
+}
+
+TEST_F(CliTest, NoClobberLeavesAnExistingOutputAndSaysSo) {
+  WriteFile(dir / "bell.raw", PatternBytes(100));
+  WriteFile(dir / "gong.raw", PatternBytes(50));
+  WriteFile(dir / "bell.wav", PatternBytes(7, 9));
+
+  CliResult result = Run("convert --no-clobber bell.raw gong.raw");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err,
+            "quavermill-cli: bell.raw: skipped: " + (dir / "bell.wav").string() + " exists\n");
+  EXPECT_EQ(ReadFile(dir / "bell.wav"), PatternBytes(7, 9));
+  EXPECT_EQ(fs::file_size(dir / "GONG.WAV"), 94u);
+
+  result = Run("convert -n missing.raw bell.raw");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(dir.Names(),
+            (std::vector<std::string>{"GONG.WAV", "bell.raw", "bell.wav", "gong.raw"}));
 }
 
 }  // namespace
