@@ -13,12 +13,16 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/sound_file_conversion.h"
+#include "engine/sound_image.h"
+#include "engine/wave_header.h"
+#include "platform/sound_output.h"
 
 namespace fs = std::filesystem;
 
@@ -142,16 +146,53 @@ void BM_Ffmpeg(benchmark::State& state) {
   });
 }
 
+// The peak resident memory of a program in KiB, as GNU time reports it: a child of this large
+// process would count this process's own memory, which its start inherits for a moment.
+long PeakKib(std::vector<std::string> arguments) {
+  fs::path report = BenchDir() / "peak.txt";
+  arguments.insert(arguments.begin(), {"/usr/bin/time", "-f", "%M", "-o", report.string()});
+  if (Spawn(arguments) < 0) return -1;
+  long kib = -1;
+  std::ifstream(report) >> kib;
+  return kib;
+}
+
 void BM_CliPeakMemory(benchmark::State& state) {
+  if (!Installed("/usr/bin/time")) return state.SkipWithError("GNU time is not installed");
   fs::path source = SourceOf(state.range(0));
   fs::path destination = BenchDir() / ("source-" + std::to_string(state.range(0)) + ".WAV");
   long peakKib = 0;
   Measure(state, destination, [&] {
-    peakKib = Spawn({QUAVERMILL_CLI, "convert", source.string()});
+    peakKib = PeakKib({QUAVERMILL_CLI, "convert", source.string()});
     return peakKib >= 0;
   });
   state.counters["peak_rss_KiB"] = static_cast<double>(peakKib);
-  state.counters["start_rss_KiB"] = static_cast<double>(Spawn({QUAVERMILL_CLI, "--version"}));
+  state.counters["start_rss_KiB"] = static_cast<double>(PeakKib({QUAVERMILL_CLI, "--version"}));
+}
+
+// What Test does before its first sample can reach the sound output: the whole sound is read into
+// one image. Opening the output costs the little more measured below.
+void BM_LoadSoundImage(benchmark::State& state) {
+  fs::path source = SourceOf(state.range(0));
+  for (auto _ : state) {
+    if (!LoadSoundImage(source.string(), 22000)) state.SkipWithError("the sound did not load");
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+// The output opened, set up, given ten samples and closed, on ALSA's null device, which takes
+// them at once.
+void BM_OpenSoundOutput(benchmark::State& state) {
+  fs::path config = BenchDir() / "null.conf";
+  std::ofstream(config) << "pcm.!default { type null }\n";
+  ::setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+  WaveHeader header;
+  BuildWaveHeader(10, 99999, header);
+  std::vector<std::byte> image(kWaveHeaderSize + 10, std::byte{0x80});
+  std::memcpy(image.data(), header.bytes.data(), kWaveHeaderSize);
+  for (auto _ : state) {
+    if (PlayWaveImage(image)) state.SkipWithError("the output could not be opened");
+  }
 }
 
 // A directory of many small files, made once and kept; the outputs are removed after each run.
@@ -216,6 +257,8 @@ BENCHMARK(BM_PlainCopyReplacing)->Apply(Sizes);
 BENCHMARK(BM_Sox)->Apply(Sizes);
 BENCHMARK(BM_Ffmpeg)->Apply(Sizes);
 BENCHMARK(BM_CliPeakMemory)->Apply(Sizes)->Iterations(1);
+BENCHMARK(BM_LoadSoundImage)->Arg(64 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenSoundOutput)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CliBatch)->Apply(Counts);
 BENCHMARK(BM_CopyBatch)->Apply(Counts);
 
