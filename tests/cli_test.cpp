@@ -19,16 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The entries as they are spelled on disk, sorted.
-std::vector<std::string> NamesIn(const fs::path& directory) {
-  std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 struct CliResult {
   int status;
   std::string out;

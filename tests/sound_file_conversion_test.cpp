@@ -36,16 +36,6 @@ class ConversionTest : public testing::Test {
   TempDir dir;
 };
 
-// The entries as they are spelled on disk, sorted.
-std::vector<std::string> NamesIn(const fs::path& directory) {
-  std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 struct SizeCase {
   const char* name;
   std::size_t length;

@@ -30,6 +30,9 @@ class TempDir {
 };
 
 // Puts other read and write calls in place for the lifetime of the object.
+// The entries of a directory as they are spelled on disk, sorted.
+std::vector<std::string> NamesIn(const std::filesystem::path& directory);
+
 class FileCallsOverride {
  public:
   explicit FileCallsOverride(FileCalls calls);
