@@ -18,8 +18,8 @@
 #include "test_support.h"
 #include "ui/control_ids.h"
 #include "ui/listings.h"
-#include "ui/main_window.h"
 #include "widget_test_support.h"
+#include "window_fixture.h"
 #include "window_system/icons.h"
 #include "window_system/window_services.h"
 
@@ -82,43 +82,12 @@ TEST(AboutIconTest, RightIconMirrorsTheLeftInTheSixteenColours) {
   }
 }
 
-// Counts its paints, and keeps every notification that reaches it before routing it.
-class SpyWindow : public MainWindow {
- public:
-  void OnNotification(const Notification& notification) override {
-    seen.push_back(notification);
-    MainWindow::OnNotification(notification);
-  }
-  std::vector<Notification> seen;
-  int paints = 0;
-
- protected:
-  void paintEvent(QPaintEvent* event) override {
-    ++paints;
-    MainWindow::paintEvent(event);
-  }
-};
-
 // The controls of the template, in its order.
 const char* const kTemplateOrder[] = {"AboutVersionText", "AboutMemoryText", "AboutOkButton",
                                       "AboutModeText",    "AboutCreditText", "AboutIcon"};
 
-class AboutBoxTest : public testing::Test {
+class AboutBoxTest : public WindowTest {
  protected:
-  void SetUp() override {
-    saved = fs::current_path();
-    fs::current_path(dir.path());
-    FileMask = "*.*";
-    window = std::make_unique<SpyWindow>();
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-  }
-  void TearDown() override {
-    window.reset();
-    fs::current_path(saved);
-  }
-
   QWidget* Control(int id) { return GetDlgItem(window.get(), id); }
   // A person's click, at a point of the window.
   static void ClickAt(QWidget* window, QPoint point) {
@@ -154,10 +123,6 @@ class AboutBoxTest : public testing::Test {
     EXPECT_TRUE(opened);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   }
-
-  TempDir dir;
-  fs::path saved;
-  std::unique_ptr<SpyWindow> window;
 };
 
 TEST_F(AboutBoxTest, ShowsTheVersionCreditModeAndFreeMemory) {

@@ -12,7 +12,7 @@
 
 #include "test_support.h"
 #include "ui/control_table.h"
-#include "ui/main_window.h"
+#include "window_fixture.h"
 #include "window_system/drawing.h"
 #include "window_system/icons.h"
 #include "window_system/window_services.h"
@@ -64,35 +64,9 @@ bool InText(QPoint point) {
   });
 }
 
-// Counts every paint, so that a test knows a paint did happen.
-class CountingWindow : public MainWindow {
-  Q_OBJECT
-
- public:
-  int paints = 0;
-
- protected:
-  void paintEvent(QPaintEvent* event) override {
-    ++paints;
-    MainWindow::paintEvent(event);
-  }
-};
-
 // The window, shown, in an empty directory of its own.
-class BannerTest : public testing::Test {
+class BannerTest : public WindowTest {
  protected:
-  void SetUp() override {
-    saved = fs::current_path();
-    fs::current_path(dir.path());
-    window = std::make_unique<CountingWindow>();
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-  }
-  void TearDown() override {
-    window.reset();
-    fs::current_path(saved);
-  }
-
   // What the window has painted so far, as shown; unlike QWidget::grab, no paint of its own.
   QImage Shown() {
     return window->screen()
@@ -182,10 +156,6 @@ class BannerTest : public testing::Test {
     ExpectIcons(image);
     ExpectText(image);
   }
-
-  TempDir dir;
-  fs::path saved;
-  std::unique_ptr<CountingWindow> window;
 };
 
 TEST_F(BannerTest, ShowsFrameIconsAndText) { ExpectBanner(Shown()); }
@@ -238,5 +208,3 @@ TEST_F(BannerTest, IsWholeAgainAfterEveryPaint) {
 }
 
 }  // namespace
-
-#include "banner_test.moc"

@@ -1,5 +1,3 @@
-#include "ui/main_window.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -20,50 +18,25 @@
 #include "ui/listings.h"
 #include "ui/sample_rate_selection.h"
 #include "widget_test_support.h"
+#include "window_fixture.h"
 #include "window_system/window_services.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Keeps every notification that reaches the window, then routes it as the window does.
-class SpyWindow : public MainWindow {
-  Q_OBJECT
-
- public:
-  void OnNotification(const Notification& notification) override {
-    seen.push_back(notification);
-    MainWindow::OnNotification(notification);
-  }
-  std::vector<Notification> seen;
-};
-
 // The window in a small directory of sound files that is the current one, with playback going
 // to a WAVE file.
-class MainWindowTest : public testing::Test {
+class MainWindowTest : public WindowTest {
  protected:
-  void SetUp() override {
-    saved = fs::current_path();
+  void FillDirectory() override {
     samples = PatternBytes(1000, 5);
     WriteFile(dir / "bell.raw", samples);
     WriteFile(dir / "gong", PatternBytes(300, 6));
     WriteFile(dir / "short.raw", PatternBytes(9));
     fs::create_directories(dir / "sub");
-    fs::current_path(dir.path());
-    FileMask = "*.*";
-    SavedRateText.clear();
-    SavedSelection = {};
-    TakeConversionMessage();
     ::setenv("ALSA_CONFIG_PATH", QUAVERMILL_TEST_ALSA_DIR "/capture_wav.conf", 1);
     ::setenv("QUAVERMILL_CAPTURE", (captures / "played.wav").c_str(), 1);
-    window = std::make_unique<SpyWindow>();
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-  }
-  void TearDown() override {
-    window.reset();
-    fs::current_path(saved);
   }
 
   template <typename Widget = QWidget>
@@ -136,11 +109,8 @@ class MainWindowTest : public testing::Test {
     return rate;
   }
 
-  TempDir dir;
   TempDir captures;
-  fs::path saved;
   std::vector<std::byte> samples;
-  std::unique_ptr<SpyWindow> window;
 };
 
 TEST_F(MainWindowTest, StartsInItsStartState) {
@@ -558,11 +528,11 @@ TEST_F(MainWindowTest, EngineFailuresAreShownAndTaken) {
 // The file browser, used with the mouse as a person would.
 class FileBrowserTest : public MainWindowTest {
  protected:
-  void SetUp() override {
+  void FillDirectory() override {
+    MainWindowTest::FillDirectory();
     fs::create_directories(dir / "sub/deeper");
     WriteFile(dir / "sub/in-sub.raw", PatternBytes(20));
     WriteFile(dir / "sub/notes.txt", {});
-    MainWindowTest::SetUp();
   }
   int Row(const char* list, const std::string& entry) {
     std::vector<std::string> entries = Entries(list);
@@ -777,5 +747,3 @@ TEST_F(MainWindowTest, TestFailureIsShownUnderTheHourglassAndARejectedRateNever)
 }
 
 }  // namespace
-
-#include "main_window_test.moc"

@@ -1,0 +1,36 @@
+#include "window_fixture.h"
+
+#include <QTest>
+
+#include "engine/conversion_error.h"
+#include "ui/listings.h"
+#include "ui/sample_rate_selection.h"
+
+void SpyWindow::OnNotification(const Notification& notification) {
+  seen.push_back(notification);
+  MainWindow::OnNotification(notification);
+}
+
+void SpyWindow::paintEvent(QPaintEvent* event) {
+  ++paints;
+  MainWindow::paintEvent(event);
+}
+
+void WindowTest::SetUp() {
+  saved = std::filesystem::current_path();
+  FillDirectory();
+  std::filesystem::current_path(dir.path());
+  FileMask = "*.*";
+  SavedRateText.clear();
+  SavedSelection = {};
+  TakeConversionMessage();
+  window = std::make_unique<SpyWindow>();
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+}
+
+void WindowTest::TearDown() {
+  window.reset();
+  std::filesystem::current_path(saved);
+}

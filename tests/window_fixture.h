@@ -1,0 +1,39 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "test_support.h"
+#include "ui/main_window.h"
+
+// The program's window that keeps every notification reaching it before routing it, and counts
+// its paints, so that a test knows one happened.
+class SpyWindow : public MainWindow {
+  Q_OBJECT
+
+ public:
+  void OnNotification(const Notification& notification) override;
+
+  std::vector<Notification> seen;
+  int paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+// The window shown and active, as a person finds it, with a fresh temporary directory as the
+// current one and every value of the run at its start. FillDirectory makes what the window is to
+// list before it is made.
+class WindowTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  virtual void FillDirectory() {}
+
+  TempDir dir;
+  std::filesystem::path saved;
+  std::unique_ptr<SpyWindow> window;
+};
