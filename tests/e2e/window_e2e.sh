@@ -1,19 +1,29 @@
 #!/usr/bin/env bash
-# The built window on a real X server with a window manager, driven by keystrokes and mouse clicks
-# as a person would: its frame, conversions from the keyboard and the mouse, picking and scrolling
-# in the lists, moving between directories, playing, filtering by a pattern, an error box, the
-# About box, and its end. Screenshots of each step are left in the artefact folder.
-# Every check runs even when an earlier one failed, so that one run tells all that is wrong.
+# The window on a real X server with a window manager, driven by keystrokes and mouse clicks as a
+# person would: its frame, conversions from the keyboard and the mouse, the rates that ask first or
+# are refused, picking and scrolling in the lists, moving between directories, playing, filtering
+# by a pattern, an error box, the About box, and its end. Screenshots of each step are left in the
+# artefact folder.
+# Each scenario starts the program afresh in a fresh folder of sounds and ends it, so that none
+# depends on what an earlier one left; every check runs even when an earlier one failed, so that
+# one run tells all that is wrong.
 # Usage: window_e2e.sh QUAVERMILL ARTEFACT_DIR
+# QUAVERMILL_E2E_PROGRAM, when set, names the program to drive instead of QUAVERMILL: a path, or a
+# command found on PATH, such as the installed `quavermill`.
 set -euo pipefail
 # The program starts in the sounds folder: a relative name would no longer find it.
-program=$(realpath "$1")
+program=${QUAVERMILL_E2E_PROGRAM:-$1}
+program=$(realpath "$(command -v "$program")") || { echo "FAIL: no program $program"; exit 1; }
 artefacts=$2
-alsa_config=$(cd "$(dirname "$0")/../alsa" && pwd)/capture_wav.conf
+here=$(cd "$(dirname "$0")" && pwd)
+alsa_config=$here/../alsa/capture_wav.conf
+desktop_entry=$here/../../resources/org.quavermill.Converter.desktop
+echo "driving $program"
 mkdir -p "$artefacts"
 # Pictures of an earlier run would pass for this one's.
 rm -f "$artefacts"/*.png
 work=$(mktemp -d)
+app=
 cleanup() {
   # shellcheck disable=SC2046
   kill $(jobs -p) 2>/dev/null || true
@@ -27,15 +37,23 @@ problem() {
   echo "FAIL: $*"
   return 1
 }
-# Runs one check; a failed one leaves no stray box behind to take the next one's keys and clicks.
+# Runs one check of the running program.
 check() {
   if "$@"; then
     passed=$((passed + 1))
   else
     failed=$((failed + 1))
     if [ -s "$work/stderr" ]; then tail -n 30 "$work/stderr"; fi
-    dismiss_boxes
   fi
+}
+# Runs checks on a program of their own, started for them and ended after them.
+scenario() {
+  if start_program; then
+    for check in "$@"; do check "$check"; done
+  else
+    failed=$((failed + $#))
+  fi
+  stop_program
 }
 fatal() {
   echo "FAIL: $*"
@@ -99,24 +117,6 @@ changes_beyond() {
 }
 # Which of the bits $2 a Motif hint field $1 grants.
 granted() { if (($1 & 1)); then echo $((~$1 & $2)); else echo $(($1 & $2)); fi; }
-dismiss_boxes() {
-  local box caption
-  for caption in Error Warning; do
-    for _ in 1 2 3; do
-      box=$(find_window "^$caption\$")
-      [ -n "$box" ] || break
-      xdotool windowactivate --sync "$box" key Return 2>/dev/null || true
-      poll 20 has_no_window "^$caption\$" || true
-    done
-  done
-  for _ in 1 2 3; do
-    box=$(find_about)
-    [ -n "$box" ] || break
-    xdotool windowactivate --sync "$box" key Return 2>/dev/null || true
-    poll 20 has_no_about || true
-  done
-  xdotool windowactivate --sync "$window" 2>/dev/null || true
-}
 converted() {
   local wav=$work/sounds/$1 raw=$work/sounds/$2
   poll 100 test -f "$wav" || problem "$1 was not written" || return
@@ -144,30 +144,64 @@ export DISPLAY
 openbox 2>/dev/null &
 poll 100 wm_running || fatal "openbox did not start"
 
-mkdir "$work/sounds"
-head -c 3000 /dev/urandom >"$work/sounds/bell.raw"
-head -c 2000 /dev/urandom >"$work/sounds/beep.u8"
-# More directories than the directory list shows at once.
-for n in $(seq -w 1 25); do mkdir "$work/sounds/take$n"; done
-mkdir "$work/sounds/sub"
-head -c 1500 /dev/urandom >"$work/sounds/sub/chirp.raw"
-head -c 2500 /dev/urandom >"$work/sounds/sub/drip.u8"
-# Whatever is played lands in a WAVE file, byte for byte.
-(cd "$work/sounds" && exec env QT_QPA_PLATFORM=xcb ALSA_CONFIG_PATH="$alsa_config" \
-  QUAVERMILL_CAPTURE="$work/capture.wav" "$program" 2>"$work/stderr") &
-app=$!
-poll 100 has_window '^Quavermill Converter$' || fatal "no window appeared"
-window=$(find_window '^Quavermill Converter$')
-xdotool windowactivate --sync "$window" 2>/dev/null || true
-read -r origin_x origin_y < <(xwininfo -id "$window" |
-  awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF} END {print x, y}')
-# Time to paint before the first picture.
-sleep 0.5
-frame_shot start
+# A fresh folder of sounds each time, with more directories than the directory list shows at once.
+make_sounds() {
+  rm -rf "$work/sounds" "$work/capture.wav"
+  mkdir "$work/sounds"
+  head -c 3000 /dev/urandom >"$work/sounds/bell.raw"
+  head -c 2000 /dev/urandom >"$work/sounds/beep.u8"
+  for n in $(seq -w 1 25); do mkdir "$work/sounds/take$n"; done
+  mkdir "$work/sounds/sub"
+  head -c 1500 /dev/urandom >"$work/sounds/sub/chirp.raw"
+  head -c 2500 /dev/urandom >"$work/sounds/sub/drip.u8"
+}
+
+# Rows of the lists in client pixels: the first row's middle, and the pitch from one to the next.
+row_y() { echo $((123 + 14 * ($1 - 1))); }
+files_view=120x130+25+117
+first_file=115x10+25+118
+first_directory=110x10+183+118
+later_files=120x110+25+133
+
+# The lists have rows in them, and the next picture is the same: the window is drawn.
+painted() {
+  shot painted
+  has_ink painted "$first_file" && has_ink painted "$first_directory" || return
+  shot painted-again
+  [ "$(compare -metric AE "$artefacts/painted.png" "$artefacts/painted-again.png" null: 2>&1 |
+    awk '{printf "%d", $1}')" -eq 0 ]
+}
+
+# A fresh program in a fresh folder of sounds; whatever it plays lands in a WAVE file, byte for
+# byte.
+start_program() {
+  make_sounds
+  : >"$work/stderr"
+  (cd "$work/sounds" && exec env QT_QPA_PLATFORM=xcb ALSA_CONFIG_PATH="$alsa_config" \
+    QUAVERMILL_CAPTURE="$work/capture.wav" "$program" 2>"$work/stderr") &
+  app=$!
+  poll 100 has_window '^Quavermill Converter$' || problem "no window appeared" || return
+  window=$(find_window '^Quavermill Converter$')
+  xdotool windowactivate --sync "$window" 2>/dev/null || true
+  read -r origin_x origin_y < <(xwininfo -id "$window" |
+    awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF} END {print x, y}')
+  poll 50 painted || problem "the window was not drawn"
+}
+
+# The next scenario's window must not be mistaken for this one's.
+stop_program() {
+  if [ -n "$app" ]; then
+    kill "$app" 2>/dev/null || true
+    wait "$app" 2>/dev/null || true
+  fi
+  app=
+  poll 50 has_no_window '^Quavermill Converter$' || fatal "a window outlived its program"
+}
 
 # A window that can be neither resized nor maximized.
 fixed_frame() {
   local actions hints min max
+  frame_shot start
   actions=$(xprop -id "$window" _NET_WM_ALLOWED_ACTIONS) || problem "no allowed actions" || return
   case "$actions" in
     *MAXIMIZE* | *RESIZE*) problem "the window manager may resize it: $actions" || return ;;
@@ -177,7 +211,17 @@ fixed_frame() {
   max=$(sed -n 's/.*maximum size: \(.*\)$/\1/p' <<<"$hints")
   if [ -z "$min" ] || [ "$min" != "$max" ]; then problem "not of fixed size: $hints"; fi
 }
-check fixed_frame
+
+# The desktop entry's StartupWMClass is the class the window bears: that is how a desktop ties
+# the running window to its menu entry and icon.
+window_class() {
+  local class expected
+  class=$(xprop -id "$window" WM_CLASS | sed -n 's/.*", "\(.*\)"$/\1/p')
+  expected=$(sed -n 's/^StartupWMClass=//p' "$desktop_entry")
+  [[ -n $class && $class == "$expected" ]] ||
+    problem "the window's class is '$class', the desktop entry's '$expected'"
+}
+scenario fixed_frame window_class
 
 # Alt+N into the file name, type it, Alt+C converts at 22000.
 keyboard_convert() {
@@ -188,11 +232,11 @@ keyboard_convert() {
   converted BELL.WAV bell.raw || return
   frame_shot converted-by-keyboard
 }
-check keyboard_convert
+scenario keyboard_convert
 
-# A click on 22000 takes the focus from File Name, a click into File Name brings it back, the
-# name is typed, a click on Convert. While a button has the focus a bare letter acts as a mnemonic,
-# but no letter of this name is one, so keys that miss the field press nothing.
+# A click on 22000 takes the focus, a click into File Name brings it there, the name is typed,
+# a click on Convert. While a button has the focus a bare letter acts as a mnemonic, but no
+# letter of this name is one, so keys that miss the field press nothing.
 mouse_convert() {
   click 376 42
   click 170 65
@@ -203,7 +247,7 @@ mouse_convert() {
   converted BEEP.WAV beep.u8 || return
   frame_shot converted-by-mouse
 }
-check mouse_convert
+scenario mouse_convert
 
 # A click on the second row of Files highlights that row and leaves the third as it was. The
 # highlight fills the row: a focus frame alone would change far fewer than half its pixels.
@@ -216,21 +260,17 @@ file_row_click() {
   [ "$(pixels_differing before-row-click row-clicked "$next" "$next")" -eq 0 ] ||
     problem "a row of Files other than the clicked one changed"
 }
-check file_row_click
+scenario file_row_click
 
 # Whether WAVE file $1 holds after its header exactly the bytes of $2.
 holds_samples() { [ -f "$1" ] && cmp -s <(tail -c +45 "$1") "$2"; }
-
-# Rows of the lists in client pixels: the first row's middle, and the pitch from one to the next.
-row_y() { echo $((123 + 14 * ($1 - 1))); }
-files_view=120x130+25+117
-first_file=115x10+25+118
-later_files=120x110+25+133
+# Whether WAVE file $1 is to be played at $2 samples a second.
+rate_is() { [ "$(od -An -tu4 -j24 -N4 "$1" | tr -d ' ')" -eq "$2" ]; }
 
 # A double-click on [sub] in Directories moves there: the Files list changes, and a name typed
 # alone is found in sub and converted beside its source there.
 into_directory() {
-  # The shot that later ones are held to must show Files with nothing picked, as the click on
+  # The shot that the way back up is held to must show Files with nothing picked, as the click on
   # [sub] leaves it: wait for that click to highlight its row.
   shot before-sub-click
   click 230 "$(row_y 2)"
@@ -246,33 +286,6 @@ into_directory() {
   converted sub/DRIP.WAV sub/drip.u8 || return
   frame_shot converted-in-sub
 }
-check into_directory
-
-# A click on the first row of Files puts that name into File Name and enables Convert, whose
-# click writes the .WAV beside it. Convert starts disabled here: File Name holds a pattern.
-pick_and_convert() {
-  click 170 65
-  xdotool key ctrl+a
-  xdotool type --delay 20 "*.*"
-  click 60 "$(row_y 1)"
-  click 379 167
-  converted sub/CHIRP.WAV sub/chirp.raw || return
-  frame_shot picked-and-converted
-}
-check pick_and_convert
-
-# A double-click on a file plays it at the chosen rate: the WAVE file that the sound device writes
-# holds that rate and exactly the file's bytes.
-double_click_plays() {
-  local capture=$work/capture.wav raw=$work/sounds/sub/chirp.raw
-  rm -f "$capture"
-  double_click 60 "$(row_y 1)"
-  poll 100 holds_samples "$capture" "$raw" ||
-    problem "a double-click on chirp.raw did not play exactly its bytes" || return
-  [ "$(od -An -tu4 -j24 -N4 "$capture" | tr -d ' ')" -eq 22000 ] ||
-    problem "chirp.raw was not played at 22000"
-}
-check double_click_plays
 
 # A double-click on [..], the first row of Directories away from /, goes back up: Files lists
 # the first directory again, pixel for pixel.
@@ -281,11 +294,36 @@ up_directory() {
   poll 30 same_as sounds-listed back-up "$files_view" ||
     problem "a double-click on [..] did not list the files of the directory above again"
 }
-check up_directory
+scenario into_directory up_directory
+
+# A click on the first row of Files, beep.u8, puts that name into File Name and enables Convert,
+# whose click writes the .WAV beside it. Convert starts disabled here: File Name holds a pattern.
+pick_and_convert() {
+  click 170 65
+  xdotool key ctrl+a
+  xdotool type --delay 20 "*.*"
+  click 60 "$(row_y 1)"
+  click 379 167
+  converted BEEP.WAV beep.u8 || return
+  frame_shot picked-and-converted
+}
+scenario pick_and_convert
+
+# A double-click on a file plays it at the chosen rate: the WAVE file that the sound device writes
+# holds that rate and exactly the file's bytes.
+double_click_plays() {
+  local capture=$work/capture.wav raw=$work/sounds/beep.u8
+  double_click 60 "$(row_y 1)"
+  poll 100 holds_samples "$capture" "$raw" ||
+    problem "a double-click on beep.u8 did not play exactly its bytes" || return
+  rate_is "$capture" 22000 || problem "beep.u8 was not played at 22000"
+}
+scenario double_click_plays
 
 # Ok with a pattern in File Name lists only what matches: beep.u8 stays the first row and no row
 # follows it. Return does what Ok does: with *.* every file is listed again.
 ok_filters() {
+  shot sounds-listed
   click 170 65
   xdotool key ctrl+a
   xdotool type --delay 20 "*.u8"
@@ -303,7 +341,7 @@ ok_filters() {
   poll 30 same_as sounds-listed unfiltered "$files_view" ||
     problem "Return with *.* did not list every file again"
 }
-check ok_filters
+scenario ok_filters
 
 # A click on the down arrow of the directory list's scroll bar moves its entries up by one row:
 # what lay one row lower before now lies at the top. A click that picked a row instead would
@@ -325,7 +363,7 @@ directory_scroll() {
   done
   problem "the directory list changed but did not move up by one row"
 }
-check directory_scroll
+scenario directory_scroll
 
 # Converting a file that is not there opens a box captioned Error that asks the window manager
 # for neither a minimize nor a maximize box, and is not maximizable; Return closes it, and nothing
@@ -361,7 +399,63 @@ error_box() {
   [ ! -e "$work/sounds/HISS.WAV" ] || problem "a missing source left HISS.WAV" || return
   frame_shot error-box-closed
 }
-check error_box
+scenario error_box
+
+# Types $1 into File Name after a click into it.
+type_name() {
+  click 170 65
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$1"
+}
+# Clicks Other and types the rate $1 into the field beside it.
+type_rate() {
+  click 366 95
+  click 462 95
+  xdotool type --delay 20 "$1"
+}
+# The box captioned $1 appears, takes the key $2 and closes.
+answer_box() {
+  local box
+  poll 100 has_window "^$1\$" || problem "no box captioned $1 appeared" || return
+  box=$(find_window "^$1\$")
+  xdotool windowactivate --sync "$box" 2>/dev/null || true
+  xdotool key "$2"
+  poll 50 has_no_window "^$1\$" || problem "$2 did not close the box captioned $1"
+}
+
+# A rate typed under Other that is none of the four asks first, in a box captioned Warning:
+# Escape cancels and writes nothing; Return answers OK and converts at that rate. What Cancel
+# might have written is there by the time the later conversion is.
+typed_rate_warning() {
+  type_rate 8000
+  type_name beep.u8
+  click 379 167
+  answer_box Warning Escape || return
+  type_name bell.raw
+  click 379 167
+  answer_box Warning Return || return
+  converted BELL.WAV bell.raw || return
+  rate_is "$work/sounds/BELL.WAV" 8000 || problem "BELL.WAV is not at 8000 samples a second" ||
+    return
+  [ ! -e "$work/sounds/BEEP.WAV" ] || problem "Cancel in the Warning box still converted beep.u8"
+  frame_shot converted-at-typed-rate
+}
+scenario typed_rate_warning
+
+# A typed rate above 99999 is refused in a box captioned Error, and nothing is converted; 22000
+# then converts as ever, and by then a conversion at the refused rate would be there too.
+typed_rate_out_of_range() {
+  type_rate 100000
+  type_name bell.raw
+  click 379 167
+  answer_box Error Return || return
+  click 376 42
+  type_name beep.u8
+  click 379 167
+  converted BEEP.WAV beep.u8 || return
+  [ ! -e "$work/sounds/BELL.WAV" ] || problem "bell.raw was converted at a rate out of range"
+}
+scenario typed_rate_out_of_range
 
 # About... opens a modal box of the same caption, transient for the window; Escape leaves it
 # open, Return closes it. Alt+A opens it again.
@@ -391,7 +485,7 @@ about_box() {
   xdotool key Return
   poll 50 has_no_about || problem "Return did not close the About box opened by Alt+A"
 }
-check about_box
+scenario about_box
 
 # Alt+X ends the program at once, with exit code 0.
 exit_by_keyboard() {
@@ -402,7 +496,7 @@ exit_by_keyboard() {
   wait "$app" || status=$?
   [ "$status" -eq 0 ] || problem "exit code $status"
 }
-check exit_by_keyboard
+scenario exit_by_keyboard
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
