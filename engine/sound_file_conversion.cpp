@@ -16,10 +16,14 @@
 
 namespace {
 
-// Measured on this host from 32 KiB to 4 MiB against a plain copy of the same file: 1 MiB is the
-// smallest block that copies as fast as the copy (0.97-0.99x the time of cat); 512 KiB costs
-// about 3% more, 32 KiB 40%, and 2 MiB, past the processor's cache, 9%.
+// Measured on this host from 32 KiB to 4 MiB against a plain copy of the same file (cat): for a
+// large sound, 1 MiB is the smallest block that copies as fast as the copy (0.97-1.03x its time
+// from 64 MiB on; 256 KiB 1.06-1.11x, 32 KiB 1.4x, 2 MiB 1.09x). A smaller sound pays more for
+// first touching a large block than it gains: under 32 MiB, 256 KiB is the fastest (1.19x at
+// 4 MiB, where 1 MiB costs 1.39x).
 constexpr std::int64_t kCopyBlockSize = std::int64_t{1} << 20;
+constexpr std::int64_t kSmallSoundCopyBlockSize = 256 << 10;
+constexpr std::int64_t kSmallSoundLength = std::int64_t{32} << 20;
 // A block this small is always to be had; asking the system what is free costs more than copying
 // a small sound.
 constexpr std::int64_t kAlwaysAvailable = 64 << 10;
@@ -81,8 +85,10 @@ bool ConvertSoundFile(const std::string& sourcePath, const std::string& destinat
 
   // A small sound needs no more than itself; short of memory, the copy runs in smaller blocks
   // rather than not at all.
+  std::int64_t block =
+      sound->sampleLength < kSmallSoundLength ? kSmallSoundCopyBlockSize : kCopyBlockSize;
   std::int64_t wanted =
-      std::min(kCopyBlockSize, static_cast<std::int64_t>(kWaveHeaderSize) + sound->sampleLength);
+      std::min(block, static_cast<std::int64_t>(kWaveHeaderSize) + sound->sampleLength);
   if (wanted > kAlwaysAvailable) wanted = std::min(wanted, AvailableMemoryBytes());
   auto blockSize = static_cast<std::size_t>(std::max<std::int64_t>(wanted, kWaveHeaderSize + 1));
   std::unique_ptr<std::byte[]> buffer;

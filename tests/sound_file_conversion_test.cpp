@@ -67,9 +67,9 @@ TEST_P(ConversionSizeTest, WritesHeaderThenEverySourceByte) {
 INSTANTIATE_TEST_SUITE_P(BlockBoundaries, ConversionSizeTest,
                          testing::Values(SizeCase{"Empty", 0, 22000}, SizeCase{"OneByte", 1, 1000},
                                          SizeCase{"OddLength", 999, 99999},
-                                         SizeCase{"FillsFirstBlockExactly", 1048532, 11000},
-                                         SizeCase{"OneOverFirstBlock", 1048533, 7330},
-                                         SizeCase{"ExactlyOneBlock", 1048576, 5500},
+                                         SizeCase{"FillsFirstBlockExactly", 262100, 11000},
+                                         SizeCase{"OneOverFirstBlock", 262101, 7330},
+                                         SizeCase{"ExactlyOneBlock", 262144, 5500},
                                          SizeCase{"SeveralBlocks", 3000000, 8000}),
                          [](const testing::TestParamInfo<SizeCase>& info) {
                            return info.param.name;
@@ -81,12 +81,15 @@ ssize_t RecordingWrite(int fd, const void* buffer, std::size_t count) {
   return ::write(fd, buffer, count);
 }
 
-// Blocks of 1 MiB, the header in the first, so that every later write lands block-aligned; a
-// sound smaller than a block is written at once.
+// Whole blocks, the header in the first, so that every later write lands block-aligned: 256 KiB
+// for a sound under 32 MiB, 1 MiB from there on; a sound smaller than a block is written at once.
 TEST_F(ConversionTest, WritesWholeBlocksAfterTheHeaderShareTheFirst) {
+  std::vector<std::size_t> large(32, 1048576);
+  large.push_back(44);
   const std::pair<std::size_t, std::vector<std::size_t>> cases[] = {
-      {3000000, {1048576, 1048576, 902892}},
       {100, {144}},
+      {600000, {262144, 262144, 75756}},
+      {std::size_t{32} << 20, large},
   };
   for (const auto& [length, writes] : cases) {
     WriteFile(dir / "SOUND.RAW", PatternBytes(length));
