@@ -19,6 +19,8 @@ enum AboutId : int {
 
 // The box from its template; its texts are read once, as it opens.
 class AboutBox : public QDialog {
+  Q_OBJECT
+
  public:
   explicit AboutBox(QWidget* owner) : QDialog(owner) {
     m_form.setupUi(this);
@@ -58,3 +60,5 @@ void MainWindow::OnAbout(const Notification&) {
   AboutBox box(this);
   DialogBox(box);
 }
+
+#include "about_box.moc"
