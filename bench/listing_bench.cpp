@@ -1,6 +1,7 @@
 // Listing a large directory into the file list (read, filter, sort, fill, first paint) next to
-// reading the same directory alone. The directories live in $QUAVERMILL_BENCH_DIR (default: a
-// folder beside the binary).
+// reading the same directory alone, and both lists filled and painted as the window's start fills
+// them. Every iteration reads afresh, as a new process would. The directories live in
+// $QUAVERMILL_BENCH_DIR (default: a folder beside the binary).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -42,23 +43,49 @@ void BM_ReadDirectory(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ReadDirectory(dir));
 }
 
+// The browser's part of the window, shown.
+struct Browser {
+  Browser() {
+    window.resize(520, 330);
+    files =
+        CreateControl(&window, ControlKind::ListBox, ControlId::FileList, {}, {22, 114, 135, 150});
+    directories = CreateControl(&window, ControlKind::ListBox, ControlId::DirectoryList, {},
+                                {180, 114, 136, 150});
+    CreateControl(&window, ControlKind::StaticText, ControlId::PathText, {}, {16, 282, 500, 32});
+    window.show();
+  }
+  QWidget window;
+  QWidget* files;
+  QWidget* directories;
+};
+
 void BM_ListFilesAndPaint(benchmark::State& state) {
   fs::path dir = DirectoryOf(state.range(0));
-  QWidget window;
-  window.resize(520, 330);
-  QWidget* list =
-      CreateControl(&window, ControlKind::ListBox, ControlId::FileList, {}, {22, 114, 135, 150});
-  CreateControl(&window, ControlKind::StaticText, ControlId::PathText, {}, {16, 282, 500, 32});
-  window.show();
+  Browser browser;
   fs::current_path(dir);
   for (auto _ : state) {
-    ListFiles(&window, "*.*");
-    list->repaint();
+    ForgetDirectoryReads();
+    ListFiles(&browser.window, "*.*");
+    browser.files->repaint();
+  }
+}
+
+void BM_StartListings(benchmark::State& state) {
+  fs::path dir = DirectoryOf(state.range(0));
+  Browser browser;
+  fs::current_path(dir);
+  for (auto _ : state) {
+    ForgetDirectoryReads();
+    ListFiles(&browser.window, "*.*");
+    ListDirectories(&browser.window);
+    browser.files->repaint();
+    browser.directories->repaint();
   }
 }
 
 BENCHMARK(BM_ReadDirectory)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListFilesAndPaint)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartListings)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -6,7 +6,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 #include "test_support.h"
 #include "widget_test_support.h"
@@ -99,6 +102,24 @@ TEST_F(DirectoryListingTest, BothListsSortByNameWithPrefixesFirst) {
                                       "[Lib2]", "[lib64]"}));
 }
 
+// Names that agree in their first sixteen characters are told apart by the rest, letters without
+// regard to case, bytes beyond ASCII after every ASCII one, and names equal but for case by their
+// exact bytes.
+TEST_F(DirectoryListingTest, LongNamesSortByEveryCharacter) {
+  fs::create_directory(dir / "long");
+  for (const char* name : {"recording-2024-01-02b.raw", "Recording-2024-01-02A.raw",
+                           "recording-2024-01-02.raw", "same-name-beyond-sixteen.raw",
+                           "Same-name-beyond-sixteen.raw", "\xc3\xa9t\xc3\xa9.raw", "zz.raw"}) {
+    WriteFile(dir / "long" / name, {});
+  }
+  ListFiles("long/*.*");
+  EXPECT_EQ(Entries(kFiles),
+            (std::vector<std::string>{"recording-2024-01-02.raw", "Recording-2024-01-02A.raw",
+                                      "recording-2024-01-02b.raw", "Same-name-beyond-sixteen.raw",
+                                      "same-name-beyond-sixteen.raw", "zz.raw",
+                                      "\xc3\xa9t\xc3\xa9.raw"}));
+}
+
 TEST_F(DirectoryListingTest, DirectoriesListSubdirectoriesAndTheParentOnly) {
   ListDirectories();
   EXPECT_EQ(Entries(kDirectories),
@@ -156,6 +177,67 @@ TEST_F(DirectoryListingTest, SelectedEntriesComeBackAsNamesAndRelativeDirectorie
 
   ListFiles("*.*");
   EXPECT_EQ(SendMessage(files, LB_GETCURSEL, 0, 0), LB_ERR);
+}
+
+// Each change to a directory shows in the next listing, whether the directory was changed just
+// before it was read or had been left alone long enough for its times to vouch for an earlier
+// read; so does a link whose target became a directory while the link's own directory stayed
+// as it was.
+TEST_F(DirectoryListingTest, ListingAfterAChangeShowsIt) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& here, const fs::path& target)> change;
+    std::vector<std::string> files, directories;
+  };
+  const std::vector<Case> cases = {
+      {"unchanged", [](auto&, auto&) {}, {"a.raw", "link"}, {"[..]"}},
+      {"made",
+       [](auto& here, auto&) { WriteFile(here / "new.raw", {}); },
+       {"a.raw", "link", "new.raw"},
+       {"[..]"}},
+      {"removed", [](auto& here, auto&) { fs::remove(here / "a.raw"); }, {"link"}, {"[..]"}},
+      {"renamed",
+       [](auto& here, auto&) { fs::rename(here / "a.raw", here / "b.raw"); },
+       {"b.raw", "link"},
+       {"[..]"}},
+      {"subdirectory",
+       [](auto& here, auto&) { fs::create_directory(here / "sub"); },
+       {"a.raw", "link"},
+       {"[..]", "[sub]"}},
+      {"retargeted",
+       [](auto&, auto& target) {
+         fs::remove(target);
+         fs::create_directory(target);
+       },
+       {"a.raw"},
+       {"[..]", "[link]"}},
+  };
+  // Every directory is made first, so that the second round finds them all settled.
+  const std::vector<std::string> rounds = {"fresh", "settled"};
+  for (const std::string& round : rounds) {
+    for (const Case& c : cases) {
+      fs::path here = dir / round / c.name, target = dir / "targets" / round / c.name;
+      fs::create_directories(here);
+      fs::create_directories(target.parent_path());
+      WriteFile(here / "a.raw", {});
+      WriteFile(target, {});
+      fs::create_symlink(target, here / "link");
+    }
+  }
+  for (const std::string& round : rounds) {
+    // Longer than the clock's tick by which a directory's times lag a change to it.
+    if (round == "settled") std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (const Case& c : cases) {
+      fs::path here = dir / round / c.name;
+      ListFiles((here / "*.*").string());
+      ListDirectories();
+      c.change(here, dir / "targets" / round / c.name);
+      ListFiles("*.*");
+      EXPECT_EQ(Entries(kFiles), c.files) << round << " " << c.name;
+      ListDirectories();
+      EXPECT_EQ(Entries(kDirectories), c.directories) << round << " " << c.name;
+    }
+  }
 }
 
 TEST_F(DirectoryListingTest, NameThatIsNotUtf8IsShownWithReplacementCharacters) {

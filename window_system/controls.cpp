@@ -231,13 +231,10 @@ void ListBox::SelectSilently(int index) {
   }
 }
 
-void ListBox::FillSilently(const std::vector<std::string>& entries) {
-  QStringList shown;
-  shown.reserve(static_cast<qsizetype>(entries.size()));
-  for (const std::string& entry : entries) shown.append(QString::fromStdString(entry));
+void ListBox::FillSilently(const QStringList& entries) {
   QSignalBlocker silence(this);
   clear();
-  addItems(shown);
+  addItems(entries);
 }
 
 // The height of a row of text as the list's own delegate lays it out.

@@ -97,8 +97,8 @@ class ListBox : public QListWidget {
   int SelectedIndex() const;
   // -1 removes the selection. No notification either way.
   void SelectSilently(int index);
-  // Entries in UTF-8, shown in the order given.
-  void FillSilently(const std::vector<std::string>& entries);
+  // Entries shown in the order given.
+  void FillSilently(const QStringList& entries);
   // Shrinks the height to the whole rows that fit in it.
   void FitToWholeRows();
   // The file type of the directory listing that last filled it, so that a picked entry can be

@@ -1,7 +1,10 @@
 #include "directory_listing.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 
 #include "controls.h"
 #include "names/wildcard.h"
@@ -11,54 +14,79 @@
 
 namespace {
 
+// The kind first: it is the cheaper test, and a directory listing passes over every file by it.
+// The pattern that the browser starts with matches every name, and is not tried on each.
 bool IsListed(const DirectoryEntry& entry, std::string_view pattern, unsigned fileType) {
-  if (entry.name.starts_with('.') || !MatchesPattern(entry.name, pattern)) return false;
   bool files = !(fileType & DDL_EXCLUSIVE);
   bool directories = (fileType & DDL_DIRECTORY) != 0;
-  return (files && entry.kind == EntryKind::RegularFile) ||
-         (directories && entry.kind == EntryKind::Directory);
+  if (!(files && entry.kind == EntryKind::RegularFile) &&
+      !(directories && entry.kind == EntryKind::Directory)) {
+    return false;
+  }
+  if (entry.name.starts_with('.')) return false;
+  return pattern == "*.*" || pattern == "*" || MatchesPattern(entry.name, pattern);
 }
 
-// The first eight bytes of a folded name as one number, which settles most comparisons without
-// touching the strings.
-std::uint64_t PrefixOf(const std::string& key) {
-  std::uint64_t prefix = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
-    prefix = (prefix << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+// Eight bytes of a name from `offset`, ASCII letters upper-cased, as one number whose order is
+// theirs: one comparison of two such numbers compares eight characters. Bytes past the end count
+// as zero, which no name holds.
+std::uint64_t FoldedBytes(const std::string& name, std::size_t offset) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
+  std::uint64_t bytes = 0;
+  if (offset < name.size())
+    std::memcpy(&bytes, name.data() + offset, std::min<std::size_t>(8, name.size() - offset));
+  std::uint64_t low = bytes & ~kHigh;
+  std::uint64_t fromA = low + (0x80 - 'a') * kOnes;
+  std::uint64_t pastZ = low + (0x80 - 'z' - 1) * kOnes;
+  std::uint64_t lower = fromA & ~pastZ & ~bytes & kHigh;
+  return __builtin_bswap64(bytes ^ (lower >> 2));
+}
+
+int CompareFolded(const std::string& a, const std::string& b, std::size_t from) {
+  std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = from; i < common; ++i) {
+    auto x = static_cast<unsigned char>(UpperAscii(a[i]));
+    auto y = static_cast<unsigned char>(UpperAscii(b[i]));
+    if (x != y) return x < y ? -1 : 1;
   }
-  return prefix;
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 // By name, ASCII letters without regard to case and ties by the exact bytes: the brackets that a
-// directory is shown in take no part. Small rows keep a directory of 100,000 names quick to sort.
-void SortByName(std::vector<DirectoryEntry>& entries) {
-  struct Row {
-    std::uint64_t prefix;
-    std::string key;
-    std::size_t index;
-  };
-  std::vector<Row> rows;
-  rows.reserve(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    std::string key = UpperCaseAscii(entries[i].name);
-    rows.push_back({PrefixOf(key), std::move(key), i});
-  }
-  std::sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    int folded = a.key.compare(b.key);
-    return folded != 0 ? folded < 0 : entries[a.index].name < entries[b.index].name;
+// directory is shown in take no part. Small rows that carry the first sixteen folded bytes settle
+// most comparisons of 100,000 names without touching the strings.
+struct Row {
+  std::uint64_t first;
+  std::uint64_t second;
+  const DirectoryEntry* entry;
+};
+
+void SortByName(std::vector<Row>& rows) {
+  std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+    if (a.first != b.first) return a.first < b.first;
+    if (a.second != b.second) return a.second < b.second;
+    // Equal rows mean the same sixteen folded bytes, or the same folded name if shorter.
+    const std::string& x = a.entry->name;
+    const std::string& y = b.entry->name;
+    int folded = CompareFolded(x, y, std::min<std::size_t>(16, std::min(x.size(), y.size())));
+    return folded != 0 ? folded < 0 : x < y;
   });
-  std::vector<DirectoryEntry> sorted;
-  sorted.reserve(entries.size());
-  for (const Row& row : rows) sorted.push_back(std::move(entries[row.index]));
-  entries = std::move(sorted);
 }
 
-std::string Shown(DirectoryEntry&& entry) {
-  return entry.kind == EntryKind::Directory ? "[" + entry.name + "]" : std::move(entry.name);
+QString Shown(const DirectoryEntry& entry) {
+  if (entry.kind != EntryKind::Directory) return QString::fromStdString(entry.name);
+  return QString::fromStdString("[" + entry.name + "]");
+}
+
+// The window's first listing is of the directory it was started in: reading it while the
+// application and its window are still being made takes that time off the start.
+void ReadStartingDirectoryEarly() {
+  if (std::optional<std::string> current = CurrentDirectory()) StartReadingDirectory(*current);
 }
 
 }  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(ReadStartingDirectoryEarly)
 
 bool DlgDirList(QWidget* window, const std::string& pathPattern, int listId, int staticId,
                 unsigned fileType) {
@@ -67,28 +95,32 @@ bool DlgDirList(QWidget* window, const std::string& pathPattern, int listId, int
   std::string pattern = slash == std::string::npos ? pathPattern : pathPattern.substr(slash + 1);
   if (pattern.empty()) pattern = "*.*";
 
-  // A current directory that cannot be had lists nothing at all.
+  // A current directory that cannot be had lists nothing at all. A file browser lists the same
+  // directory twice in a row, files and then directories: the second listing reuses the first
+  // one's read unless the directory has changed in between.
   std::string current = CurrentDirectory().value_or("");
-  std::optional<std::vector<DirectoryEntry>> entries;
-  if (!current.empty()) entries = ReadDirectory(current);
-  std::vector<DirectoryEntry> listed;
+  std::shared_ptr<const std::vector<DirectoryEntry>> entries;
+  if (!current.empty()) entries = ReadDirectoryReusing(current);
+  std::vector<Row> rows;
   if (entries) {
-    for (DirectoryEntry& entry : *entries) {
-      if (IsListed(entry, pattern, fileType)) listed.push_back(std::move(entry));
+    rows.reserve(entries->size());
+    for (const DirectoryEntry& entry : *entries) {
+      if (!IsListed(entry, pattern, fileType)) continue;
+      rows.push_back({FoldedBytes(entry.name, 0), FoldedBytes(entry.name, 8), &entry});
     }
   }
-  SortByName(listed);
-  std::vector<std::string> shown;
-  shown.reserve(listed.size() + 1);
+  SortByName(rows);
+  QStringList shown;
+  shown.reserve(static_cast<qsizetype>(rows.size()) + 1);
   // The way up comes first, and is offered even where the directory itself cannot be read.
-  if ((fileType & DDL_DIRECTORY) && current != "/") shown.push_back("[..]");
-  for (DirectoryEntry& entry : listed) shown.push_back(Shown(std::move(entry)));
+  if ((fileType & DDL_DIRECTORY) && current != "/") shown.append(QStringLiteral("[..]"));
+  for (const Row& row : rows) shown.append(Shown(*row.entry));
   if (auto* list = GetDlgItemAs<ListBox>(window, listId)) {
     list->SetListing(fileType);
     list->FillSilently(shown);
   }
   if (staticId != 0) SetDlgItemText(window, staticId, current);
-  return entered && entries.has_value();
+  return entered && entries != nullptr;
 }
 
 std::string DlgDirSelect(QWidget* window, int listId) {
