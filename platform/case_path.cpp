@@ -31,6 +31,18 @@ std::optional<std::string> ResolveExistingPath(const std::string& path) {
   // A path that exists as spelled is its own resolution, every component found exactly: one lstat
   // instead of one for each component.
   if (!path.empty() && EntryExists(path)) return path;
+  // Most often only the last name is spelled otherwise than it is stored (or names nothing yet):
+  // its directory as spelled costs one lstat more, and only the name is searched for.
+  std::size_t slash = path.rfind('/');
+  if (slash != std::string::npos && slash + 1 < path.size()) {
+    std::string directory = path.substr(0, slash + 1);
+    std::string_view name = std::string_view(path).substr(slash + 1);
+    if (name != "." && name != ".." && EntryExists(directory)) {
+      std::optional<std::string> entry = FindIgnoringCase(directory, name);
+      if (!entry) return std::nullopt;
+      return directory + *entry;
+    }
+  }
   std::string resolved = path.starts_with('/') ? "/" : "";
   std::size_t start = 0;
   while (start <= path.size()) {
