@@ -57,7 +57,7 @@ class DirectoryListingTest : public testing::Test {
   std::vector<std::string> Entries(int id) {
     auto* list = GetDlgItemAs<ListBox>(&window, id);
     std::vector<std::string> entries;
-    for (int i = 0; i < list->count(); ++i) entries.push_back(list->item(i)->text().toStdString());
+    for (int i = 0; i < list->count(); ++i) entries.push_back(list->Entry(i));
     return entries;
   }
   // The two listings of a file browser: files matching the pattern, and directories alone.

@@ -4,7 +4,6 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QRadioButton>
 #include <QTest>
 #include <cstdlib>
@@ -51,8 +50,8 @@ class MainWindowTest : public WindowTest {
     if (twice) QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, point);
   }
   QPoint CentreOfRow(const char* list, int row) {
-    auto* widget = Control<QListWidget>(list);
-    QRect place = widget->visualItemRect(widget->item(row));
+    auto* widget = Control<ListBox>(list);
+    QRect place = widget->EntryRect(row);
     return widget->viewport()->mapTo(window.get(), place.center());
   }
   // The window's child that holds the widget, or nullptr for the window itself.
@@ -88,9 +87,8 @@ class MainWindowTest : public WindowTest {
   }
   std::vector<std::string> Entries(const char* list) {
     std::vector<std::string> entries;
-    auto* widget = Control<QListWidget>(list);
-    for (int i = 0; i < widget->count(); ++i)
-      entries.push_back(widget->item(i)->text().toStdString());
+    auto* widget = Control<ListBox>(list);
+    for (int i = 0; i < widget->count(); ++i) entries.push_back(widget->Entry(i));
     return entries;
   }
   bool Enabled(const char* name) { return Control(name)->isEnabled(); }
@@ -204,7 +202,7 @@ TEST_F(MainWindowTest, TheFocusIsAlwaysMarked) {
 
 TEST_F(MainWindowTest, ListsShowWholeRowsOnly) {
   for (const char* name : {"FileList", "DirectoryList"}) {
-    auto* list = Control<QListWidget>(name);
+    auto* list = Control<ListBox>(name);
     int row = list->sizeHintForRow(0);
     ASSERT_GT(row, 0) << name;
     EXPECT_EQ(list->viewport()->height() % row, 0) << name;

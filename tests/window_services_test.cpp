@@ -44,7 +44,7 @@ class WindowServicesTest : public testing::Test {
   QWidget* Item(int id) { return GetDlgItem(&window, id); }
   ListBox* List() { return qobject_cast<ListBox*>(Item(kList)); }
   void ClickEntry(int row, bool twice = false) {
-    QRect place = List()->visualItemRect(List()->item(row));
+    QRect place = List()->EntryRect(row);
     if (twice) {
       // A view takes a double-click only on the entry that the press before it hit.
       QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, place.center());
@@ -121,7 +121,7 @@ TEST_F(WindowServicesTest, FocusMovesAreReported) {
 TEST_F(WindowServicesTest, ListSelectionIsTheUsersAndRemovedSilently) {
   List()->FillSilently({"b.raw", "A.raw", "c.raw"});
   EXPECT_EQ(SendMessage(List(), LB_GETCOUNT, 0, 0), 3);
-  EXPECT_EQ(List()->item(0)->text(), "b.raw");
+  EXPECT_EQ(List()->Entry(0), "b.raw");
 
   List()->setFocus();
   EXPECT_EQ(SendMessage(List(), LB_GETCURSEL, 0, 0), LB_ERR);

@@ -208,13 +208,31 @@ void EditField::focusOutEvent(QFocusEvent* event) {
   Notify(this, EN_KILLFOCUS);
 }
 
-ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
+void ListEntries::Replace(std::vector<std::string> entries) {
+  beginResetModel();
+  m_entries = std::move(entries);
+  endResetModel();
+}
+
+int ListEntries::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(m_entries.size());
+}
+
+QVariant ListEntries::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DisplayRole || !index.isValid()) return {};
+  return QString::fromStdString(At(index.row()));
+}
+
+ListBox::ListBox(QWidget* parent) : QListView(parent), m_entries(this) {
+  setModel(&m_entries);
   setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
   setUniformItemSizes(true);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setFocusPolicy(Qt::StrongFocus);
-  connect(this, &QListWidget::itemSelectionChanged, this, [this] { Notify(this, LBN_SELCHANGE); });
-  connect(this, &QListWidget::itemDoubleClicked, this, [this] { Notify(this, LBN_DBLCLK); });
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { Notify(this, LBN_SELCHANGE); });
+  connect(this, &QAbstractItemView::doubleClicked, this, [this] { Notify(this, LBN_DBLCLK); });
 }
 
 int ListBox::SelectedIndex() const {
@@ -223,18 +241,18 @@ int ListBox::SelectedIndex() const {
 }
 
 void ListBox::SelectSilently(int index) {
-  QSignalBlocker silence(this);
+  QSignalBlocker silence(selectionModel());
   if (index < 0) {
     clearSelection();
   } else {
-    setCurrentRow(index);
+    setCurrentIndex(m_entries.index(index));
   }
+  viewport()->update();
 }
 
-void ListBox::FillSilently(const QStringList& entries) {
-  QSignalBlocker silence(this);
-  clear();
-  addItems(entries);
+void ListBox::FillSilently(std::vector<std::string> entries) {
+  QSignalBlocker silence(selectionModel());
+  m_entries.Replace(std::move(entries));
 }
 
 // The height of a row of text as the list's own delegate lays it out.
@@ -254,7 +272,7 @@ void ListBox::FitToWholeRows() {
 }
 
 void ListBox::paintEvent(QPaintEvent* event) {
-  QListWidget::paintEvent(event);
+  QListView::paintEvent(event);
   if (!hasFocus()) return;
   QModelIndex marked = currentIndex().isValid() ? currentIndex() : model()->index(0, 0);
   QRect row = marked.isValid() ? visualRect(marked) : QRect(0, 0, viewport()->width(), RowHeight());
@@ -269,7 +287,7 @@ void ListBox::focusInEvent(QFocusEvent* event) {
 }
 
 void ListBox::focusOutEvent(QFocusEvent* event) {
-  QListWidget::focusOutEvent(event);
+  QListView::focusOutEvent(event);
   viewport()->update();
   Notify(this, LBN_KILLFOCUS);
 }

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <QAbstractListModel>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <string>
@@ -83,22 +84,45 @@ class EditField : public QLineEdit {
   void focusOutEvent(QFocusEvent* event) override;
 };
 
+// A list box's entries, kept as the UTF-8 text they are given and made into Qt's text only for
+// the rows that are shown: a directory of 100,000 names is then no 100,000 objects to make.
+class ListEntries : public QAbstractListModel {
+  Q_OBJECT
+
+ public:
+  using QAbstractListModel::QAbstractListModel;
+
+  void Replace(std::vector<std::string> entries);
+  const std::string& At(int row) const { return m_entries[static_cast<std::size_t>(row)]; }
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+ private:
+  std::vector<std::string> m_entries;
+};
+
 // Its selection is changed by the user, or silently by the program. Gaining the focus selects
 // nothing, and the program fills it in one batch. It is as high as a whole number of rows, so
 // that no row is cut at the bottom. With the focus, the current row (the first one while there
 // is none) is marked.
-class ListBox : public QListWidget {
+class ListBox : public QListView {
   Q_OBJECT
 
  public:
   explicit ListBox(QWidget* parent);
 
+  int count() const { return m_entries.rowCount(); }
+  // An entry as it was given, in UTF-8.
+  const std::string& Entry(int row) const { return m_entries.At(row); }
+  // Where the entry is shown, in the viewport.
+  QRect EntryRect(int row) const { return visualRect(m_entries.index(row)); }
   // The selected entry's index, or -1: Qt's "current" entry is not a selection.
   int SelectedIndex() const;
   // -1 removes the selection. No notification either way.
   void SelectSilently(int index);
   // Entries shown in the order given.
-  void FillSilently(const QStringList& entries);
+  void FillSilently(std::vector<std::string> entries);
   // Shrinks the height to the whole rows that fit in it.
   void FitToWholeRows();
   // The file type of the directory listing that last filled it, so that a picked entry can be
@@ -114,6 +138,7 @@ class ListBox : public QListWidget {
  private:
   int RowHeight() const;
 
+  ListEntries m_entries;
   unsigned m_listing = 0;
 };
 

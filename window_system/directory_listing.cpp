@@ -1,6 +1,7 @@
 #include "directory_listing.h"
 
 #include <QCoreApplication>
+#include <QString>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -73,9 +74,18 @@ void SortByName(std::vector<Row>& rows) {
   });
 }
 
-QString Shown(const DirectoryEntry& entry) {
-  if (entry.kind != EntryKind::Directory) return QString::fromStdString(entry.name);
-  return QString::fromStdString("[" + entry.name + "]");
+// A name that is not valid UTF-8 is shown, and so picked, with replacement characters: it can be
+// seen, and then fails to open like any name that names nothing. Only names beyond ASCII need the
+// round trip.
+std::string AsUtf8(const std::string& name) {
+  bool ascii = std::all_of(name.begin(), name.end(),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return ascii ? name : QString::fromStdString(name).toStdString();
+}
+
+std::string Shown(const DirectoryEntry& entry) {
+  if (entry.kind != EntryKind::Directory) return AsUtf8(entry.name);
+  return "[" + AsUtf8(entry.name) + "]";
 }
 
 // The window's first listing is of the directory it was started in: reading it while the
@@ -110,14 +120,14 @@ bool DlgDirList(QWidget* window, const std::string& pathPattern, int listId, int
     }
   }
   SortByName(rows);
-  QStringList shown;
-  shown.reserve(static_cast<qsizetype>(rows.size()) + 1);
+  std::vector<std::string> shown;
+  shown.reserve(rows.size() + 1);
   // The way up comes first, and is offered even where the directory itself cannot be read.
-  if ((fileType & DDL_DIRECTORY) && current != "/") shown.append(QStringLiteral("[..]"));
-  for (const Row& row : rows) shown.append(Shown(*row.entry));
+  if ((fileType & DDL_DIRECTORY) && current != "/") shown.emplace_back("[..]");
+  for (const Row& row : rows) shown.push_back(Shown(*row.entry));
   if (auto* list = GetDlgItemAs<ListBox>(window, listId)) {
     list->SetListing(fileType);
-    list->FillSilently(shown);
+    list->FillSilently(std::move(shown));
   }
   if (staticId != 0) SetDlgItemText(window, staticId, current);
   return entered && entries != nullptr;
@@ -126,9 +136,9 @@ bool DlgDirList(QWidget* window, const std::string& pathPattern, int listId, int
 std::string DlgDirSelect(QWidget* window, int listId) {
   auto* list = GetDlgItemAs<ListBox>(window, listId);
   if (!list || list->SelectedIndex() < 0) return {};
-  QString entry = list->item(list->SelectedIndex())->text();
-  if ((list->Listing() & DDL_DIRECTORY) && entry.startsWith('[') && entry.endsWith(']')) {
-    return entry.mid(1, entry.size() - 2).toStdString() + "/";
+  const std::string& entry = list->Entry(list->SelectedIndex());
+  if ((list->Listing() & DDL_DIRECTORY) && entry.starts_with('[') && entry.ends_with(']')) {
+    return entry.substr(1, entry.size() - 2) + "/";
   }
-  return entry.toStdString();
+  return entry;
 }
