@@ -12,15 +12,8 @@ trap 'rm -rf "$prefix"' EXIT
 app_id=org.quavermill.Converter
 share=$prefix/share
 
-passed=0
-failed=0
-problem() {
-  echo "FAIL: $*"
-  return 1
-}
-check() {
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
-}
+# shellcheck source=counting.sh
+source "$(dirname "$0")/counting.sh"
 
 cmake --install "$build" --prefix "$prefix" >"$prefix/install.log" ||
   { cat "$prefix/install.log"; echo "0 passed, 1 failed"; exit 1; }
@@ -107,5 +100,4 @@ completion_loads() {
 }
 check completion_loads
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report

@@ -31,20 +31,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-passed=0
-failed=0
-problem() {
-  echo "FAIL: $*"
-  return 1
-}
-# Runs one check of the running program.
-check() {
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    if [ -s "$work/stderr" ]; then tail -n 30 "$work/stderr"; fi
-  fi
+# shellcheck source=counting.sh
+source "$here/counting.sh"
+on_failure() {
+  if [ -s "$work/stderr" ]; then tail -n 30 "$work/stderr"; fi
 }
 # Runs checks on a program of their own, started for them and ended after them.
 scenario() {
@@ -498,5 +488,4 @@ exit_by_keyboard() {
 }
 scenario exit_by_keyboard
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report
