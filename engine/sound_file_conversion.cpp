@@ -26,7 +26,7 @@ constexpr std::int64_t kSmallSoundCopyBlockSize = 256 << 10;
 constexpr std::int64_t kSmallSoundLength = std::int64_t{32} << 20;
 // A block this small is always to be had; asking the system what is free costs more than copying
 // a small sound.
-constexpr std::int64_t kAlwaysAvailable = 64 << 10;
+constexpr std::int64_t kAlwaysAvailable = 256 << 10;
 
 bool Failed(ConversionError error) {
   SetConversionError(error);
