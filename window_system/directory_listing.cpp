@@ -84,8 +84,12 @@ std::string AsUtf8(const std::string& name) {
 }
 
 std::string Shown(const DirectoryEntry& entry) {
-  if (entry.kind != EntryKind::Directory) return AsUtf8(entry.name);
-  return "[" + AsUtf8(entry.name) + "]";
+  std::string name = AsUtf8(entry.name);
+  if (entry.kind != EntryKind::Directory) return name;
+  // Built in place: GCC 12 at -O3 takes "[" + name + "]" for an overlapping copy.
+  name.insert(name.begin(), '[');
+  name.push_back(']');
+  return name;
 }
 
 // The window's first listing is of the directory it was started in: reading it while the
