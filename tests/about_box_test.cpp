@@ -110,8 +110,16 @@ class AboutBoxTest : public WindowTest {
     WhenModalOpens([&, waiting](QWidget* box) {
       if (!*waiting) return;
       opened = true;
+      // A person acts once the box is there with the focus in it, which a slow machine (or a
+      // sanitizer build) shows a while after the box has become modal.
+      EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+      EXPECT_TRUE(Eventually([box] {
+        return QApplication::focusWidget() && QApplication::focusWidget()->window() == box;
+      }));
       action(box);
       if (box->isVisible()) ClickOk(box);
+      // Whatever the action did, the box must not outlive its test.
+      if (box->isVisible()) static_cast<QDialog*>(box)->done(0);
     });
     QWidget* about = Control(ControlId::AboutButton);
     if (opening == Opening::ByAClick) {
