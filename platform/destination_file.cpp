@@ -100,15 +100,18 @@ UniqueFd CreateUnnamed(const std::string& directory) {
                                          O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
 }
 
+// Gives the unnamed file a name; a link never replaces an entry that is there (EEXIST).
+bool LinkUnnamed(int fd, const std::string& path) {
+  std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 // The unnamed file gets a hidden name beside the destination, for the rename that replaces it.
 bool NameUnnamed(int fd, const std::string& directory, std::string& temporaryPath) {
-  std::string self = "/proc/self/fd/" + std::to_string(fd);
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporaryPath = TemporaryName(directory);
     NoteUnfinished(temporaryPath);
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporaryPath.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      return true;
-    }
+    if (LinkUnnamed(fd, temporaryPath)) return true;
     if (errno != EEXIST) break;
   }
   ForgetUnfinished();
@@ -185,9 +188,7 @@ bool DestinationFile::Commit() {
 // A new destination gets the file's name at once: a link never replaces anything, so an entry that
 // someone made there meanwhile makes it take the hidden name and the rename instead.
 bool DestinationFile::CommitUnnamed() {
-  std::string self = "/proc/self/fd/" + std::to_string(m_fd.Get());
-  if (!m_replaces &&
-      ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, m_finalPath.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+  if (!m_replaces && LinkUnnamed(m_fd.Get(), m_finalPath)) {
     if (!m_fd.Close()) {
       ::unlink(m_finalPath.c_str());
       return false;
