@@ -1,51 +1,67 @@
 #include "paths.h"
 
+#include <algorithm>
 #include <climits>
-#include <vector>
 
+#include "platform/case_path.h"
 #include "platform/directory_reading.h"
 #include "text_conversion.h"
 
 namespace {
 
 constexpr std::size_t kMaxPathLength = PATH_MAX - 1;
+// The system's own bound on the links followed in one walk: past it, a loop or a chain too long.
+constexpr int kMaxLinkHops = 40;
 
-// Nothing when a component is longer than any name can be.
-std::optional<std::vector<std::string_view>> FoldedComponents(std::string_view path) {
-  std::vector<std::string_view> components;
+// The components of an absolute path walked as the system walks them, into "/a/b" form (empty for
+// the root). "." is passed over, and ".." takes the last name back off as text, never above the
+// root, where that is what the system would reach: after a directory, or a name that is not
+// there. After a symbolic link the walk goes on from the link's target, since ".." leads to the
+// target's parent. Nothing when the walk reaches no file: ".." after a file, a component longer
+// than any name, too many links.
+std::optional<std::string> Walk(std::string path) {
+  std::string walked;
+  int hops = 0;
   std::size_t start = 0;
   while (start < path.size()) {
     std::size_t end = std::min(path.find('/', start), path.size());
-    std::string_view component = path.substr(start, end - start);
-    if (component.size() > NAME_MAX) return std::nullopt;
-    if (component == "..") {
-      if (!components.empty()) components.pop_back();
-    } else if (!component.empty() && component != ".") {
-      components.push_back(component);
-    }
+    std::string_view component = std::string_view(path).substr(start, end - start);
     start = end + 1;
+    if (component.size() > NAME_MAX) return std::nullopt;
+    if (component.empty() || component == ".") continue;
+    if (component != "..") {
+      walked += '/';
+      walked += component;
+      continue;
+    }
+    if (walked.empty()) continue;
+    PathEntry entry = LookUpEntry(walked);
+    if (entry.kind == PathEntry::Kind::Other) return std::nullopt;
+    walked.erase(walked.rfind('/'));
+    if (entry.kind != PathEntry::Kind::SymbolicLink) continue;
+    if (++hops > kMaxLinkHops) return std::nullopt;
+    if (entry.linkTarget.starts_with('/')) walked.clear();
+    path = entry.linkTarget + "/.." + path.substr(end);
+    start = 0;
   }
-  return components;
+  return walked;
 }
 
 }  // namespace
 
 std::optional<std::string> ExpandPath(std::string_view typed) {
+  // The system refuses a longer text whatever it folds to; taking it would mean cutting it.
+  if (typed.size() > kMaxPathLength) return std::nullopt;
   std::string full(typed);
   if (!typed.starts_with('/')) {
     std::optional<std::string> current = CurrentDirectory();
     if (!current) return std::nullopt;
     full = *current + "/" + full;
   }
-  std::optional<std::vector<std::string_view>> components = FoldedComponents(full);
-  if (!components) return std::nullopt;
-  std::string result;
-  for (std::string_view component : *components) {
-    result += '/';
-    result += component;
-  }
-  if (components->empty() || typed.empty() || typed.ends_with('/')) result += '/';
-  if (result.size() > kMaxPathLength) return std::nullopt;
+  std::optional<std::string> result = Walk(std::move(full));
+  if (!result) return std::nullopt;
+  if (result->empty() || typed.empty() || typed.ends_with('/')) *result += '/';
+  if (result->size() > kMaxPathLength) return std::nullopt;
   return result;
 }
 

@@ -5,11 +5,14 @@
 #include <string_view>
 
 // The full path that a typed name stands for, understood against the current directory:
-// absolute, with "." and ".." folded (never above "/"), a trailing "/" kept. The spelling stays
-// as typed, since that is what finds the file first; the names the program makes are upper case
-// where it makes them. Nothing when the text names no file that can exist: a component longer
-// than the host's longest name, a path longer than its longest path, or a relative name while the
-// current directory cannot be had. Nothing is ever cut, which would name another file.
+// absolute, with "." and ".." folded (never above "/"), a trailing "/" kept. It is the file that
+// the system would open for the same text: ".." after a symbolic link (found without regard to
+// case, as every name is) leads to the parent of the link's target, elsewhere it takes back the
+// name before it. The spelling stays as typed where no link is followed, since that is what finds
+// the file first; the names the program makes are upper case where it makes them. Nothing when
+// the text names no file that can exist: a text, a component or a path longer than the host
+// allows, ".." after a file, a loop of links, or a relative name while the current directory
+// cannot be had. Nothing is ever cut, which would name another file.
 std::optional<std::string> ExpandPath(std::string_view typed);
 
 struct PathParts {

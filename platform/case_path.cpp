@@ -1,7 +1,9 @@
 #include "case_path.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <climits>
 #include <string_view>
 
 #include "directory_index.h"
@@ -85,4 +87,20 @@ bool IsSameFile(const std::string& a, const std::string& b) {
   struct stat one, other;
   return first && ::stat(first->c_str(), &one) == 0 && ::stat(second->c_str(), &other) == 0 &&
          one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+PathEntry LookUpEntry(const std::string& path) {
+  std::optional<std::string> resolved = ResolveExistingPath(path);
+  struct stat info;
+  if (!resolved || ::lstat(resolved->c_str(), &info) != 0) return {PathEntry::Kind::Missing, {}};
+  if (S_ISDIR(info.st_mode)) return {PathEntry::Kind::Directory, {}};
+  if (!S_ISLNK(info.st_mode)) return {PathEntry::Kind::Other, {}};
+  std::string target(PATH_MAX, '\0');
+  ssize_t length = ::readlink(resolved->c_str(), target.data(), target.size());
+  // Gone in the meantime; a target that fills the buffer is longer than any the system makes.
+  if (length <= 0 || static_cast<std::size_t>(length) == target.size()) {
+    return {PathEntry::Kind::Missing, {}};
+  }
+  target.resize(static_cast<std::size_t>(length));
+  return {PathEntry::Kind::SymbolicLink, std::move(target)};
 }

@@ -18,3 +18,12 @@ std::optional<std::string> ResolveCreationPath(const std::string& path);
 
 // Whether both paths, found as above, name one and the same existing file.
 bool IsSameFile(const std::string& a, const std::string& b);
+
+// What the path names, found as above, with a link in its last component not followed: what ".."
+// after it steps back over, as the system walks a path.
+struct PathEntry {
+  enum class Kind { Missing, Directory, SymbolicLink, Other };
+  Kind kind;
+  std::string linkTarget;  // a symbolic link's, as stored: relative to the link's directory
+};
+PathEntry LookUpEntry(const std::string& path);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <tuple>
 
 #include "platform/directory_index.h"
 #include "test_support.h"
@@ -58,6 +59,31 @@ TEST_F(CasePathTest, CreationTakesAMatchingEntryOrTheNameAsGiven) {
   EXPECT_EQ(Creation("SOUNDS/GONG.WAV"), In("Sounds/GONG.WAV"));
   EXPECT_EQ(Creation("MISSING/GONG.WAV"), std::nullopt);
   EXPECT_EQ(Creation("SOUNDS/"), std::nullopt);
+}
+
+// What ".." would step back over: the link itself, found whatever its case, with its target as
+// stored; a link further up the path is followed.
+TEST_F(CasePathTest, LooksUpAnEntryWithoutFollowingItsLastLink) {
+  fs::create_directories(dir / "store/sub");
+  WriteFile(dir / "store/bell.raw", {});
+  fs::create_directory_symlink("store", dir / "link");
+  fs::create_symlink(In("store/bell.raw"), dir / "to-file");
+  using Kind = PathEntry::Kind;
+  const std::tuple<std::string, Kind, std::string> cases[] = {
+      {"link", Kind::SymbolicLink, "store"},
+      {"LINK", Kind::SymbolicLink, "store"},
+      {"to-file", Kind::SymbolicLink, In("store/bell.raw")},
+      {"LINK/SUB", Kind::Directory, ""},
+      {"store", Kind::Directory, ""},
+      {"Store/Bell.Raw", Kind::Other, ""},
+      {"none", Kind::Missing, ""},
+      {"none/sub", Kind::Missing, ""},
+  };
+  for (const auto& [relative, kind, target] : cases) {
+    PathEntry entry = LookUpEntry(In(relative));
+    EXPECT_EQ(entry.kind, kind) << relative;
+    EXPECT_EQ(entry.linkTarget, target) << relative;
+  }
 }
 
 // The directory is read once for many names, and read again once it has changed.

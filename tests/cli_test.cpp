@@ -184,6 +184,26 @@ TEST_F(CliTest, ConvertsTheFileNamedAndNoOther) {
   }
 }
 
+// ".." after a link leads where the system takes it, and the output lies beside what was read.
+TEST_F(CliTest, DotDotAfterALinkConvertsTheFileTheSystemWouldOpen) {
+  std::vector<std::byte> stored = PatternBytes(100, 1), old = PatternBytes(30, 3);
+  fs::create_directories(dir / "store/sub");
+  fs::create_directory(dir / "work");
+  WriteFile(dir / "store/bell.raw", stored);
+  WriteFile(dir / "work/bell.raw", PatternBytes(50, 2));
+  WriteFile(dir / "work/BELL.WAV", old);
+  fs::create_directory_symlink("../store/sub", dir / "work/link");
+  fs::create_symlink("loop", dir / "work/loop");
+
+  CliResult result = Run("convert work/link/../bell.raw work/loop/../bell.raw");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "quavermill-cli: work/loop/../bell.raw: Unable to Open Sound File\n");
+  EXPECT_EQ(ReadFile(dir / "store/BELL.WAV"), Concat(ExpectedHeader(100, 22000), stored));
+  EXPECT_EQ(ReadFile(dir / "work/BELL.WAV"), old);
+  EXPECT_EQ(NamesIn(dir / "work"),
+            (std::vector<std::string>{"BELL.WAV", "bell.raw", "link", "loop"}));
+}
+
 TEST_F(CliTest, ARelativeNameFailsOnceTheCurrentDirectoryIsGone) {
   fs::create_directory(dir / "gone");
   std::string command = "cd '" + (dir / "gone").string() + "' && rmdir ../gone && '" +

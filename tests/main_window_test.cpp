@@ -699,6 +699,62 @@ TEST_F(MainWindowTest, TheWindowConvertsAndPlaysTheFileNamedAndNoOther) {
                                                    "short.raw", "sub"}));
 }
 
+// ".." after a link leads where the system takes it, and the output lies beside what was read.
+TEST_F(MainWindowTest, DotDotAfterALinkNamesTheFileTheSystemWouldOpen) {
+  std::vector<std::byte> inSub = PatternBytes(60, 4);
+  fs::create_directory(dir / "sub/deeper");
+  WriteFile(dir / "sub/bell.raw", inSub);
+  fs::create_directory_symlink("sub/deeper", dir / "link");
+  MessageBoxAnswerer answerer;
+  TypeFileName("link/../bell.raw");
+  ClickAt(Control("ConvertButton")->geometry().center());
+  ClickAt(Control("TestButton")->geometry().center());
+  EXPECT_TRUE(answerer.seen.empty());
+  EXPECT_EQ(ReadFile(dir / "sub/BELL.WAV"), Concat(ExpectedHeader(60, 22000), inSub));
+  EXPECT_FALSE(fs::exists(dir / "BELL.WAV"));
+  std::vector<std::byte> played = ReadFile(captures / "played.wav");
+  EXPECT_EQ(std::vector<std::byte>(played.begin() + 44, played.end()), inSub);
+}
+
+// Cut to fit the longest path, these texts would name bell.raw and the pattern *.raw.or.
+TEST_F(MainWindowTest, AFileNameLongerThanAnyPathIsNeverCut) {
+  std::vector<std::byte> old = PatternBytes(30, 3);
+  WriteFile(dir / "BELL.WAV", old);
+  std::string dots;
+  while (dots.size() < 4086) dots += "./";
+  dots += "/";
+  auto paste = [&](const std::string& text) {
+    ClickAt(FileName()->geometry().center());
+    FileName()->selectAll();
+    QApplication::clipboard()->setText(QString::fromStdString(text));
+    Key(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(FileName()->text().toStdString(), text);
+  };
+  paste(dots + "bell.raw.orig");
+  ASSERT_EQ(FileName()->text().size(), 4100);
+
+  MessageBoxAnswerer answerer;
+  ClickAt(Control("ConvertButton")->geometry().center());
+  ClickAt(Control("TestButton")->geometry().center());
+  ASSERT_EQ(answerer.seen.size(), 2u);
+  for (const auto& box : answerer.seen) {
+    EXPECT_EQ(box.caption, "Error");
+    EXPECT_EQ(box.text, "Unable to Open Sound File");
+  }
+  EXPECT_EQ(ReadFile(dir / "BELL.WAV"), old);
+  EXPECT_FALSE(fs::exists(captures / "played.wav"));
+
+  // Ok takes such a text as a name of no place: its whole last part is the pattern, here.
+  paste(dots + "*.raw.orig");
+  ClickAt(Control("OkButton")->geometry().center());
+  EXPECT_EQ(FileMask, "*.RAW.ORIG");
+  EXPECT_EQ(fs::current_path(), fs::canonical(dir.path()));
+  EXPECT_EQ(Entries("FileList"), std::vector<std::string>{});
+  EXPECT_EQ(answerer.seen.size(), 2u);
+  EXPECT_EQ(dir.Names(),
+            (std::vector<std::string>{"BELL.WAV", "bell.raw", "gong", "short.raw", "sub"}));
+}
+
 // Test, played into a WAVE file.
 TEST_F(MainWindowTest, TestPlaysTheSamplesAtTheChosenRate) {
   Click("Rate7330Radio");

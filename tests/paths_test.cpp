@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "test_support.h"
 
@@ -48,6 +49,60 @@ TEST_F(PathsTest, ExpandsAgainstTheCurrentDirectoryKeepingTheSpelling) {
   for (const auto& [typed, expanded] : cases) EXPECT_EQ(ExpandPath(typed), expanded) << typed;
 }
 
+// A tree beside the current directory: links to directories (relative, absolute, one through
+// another), a loop, a link to a file and one that leads nowhere.
+class PathsThroughLinksTest : public PathsTest {
+ protected:
+  void SetUp() override {
+    PathsTest::SetUp();
+    root = std::filesystem::path(cwd).parent_path().string();
+    std::filesystem::create_directories(dir / "store/sub");
+    WriteFile(dir / "store/bell.raw", {});
+    WriteFile(dir / "sounds/bell.raw", {});
+    std::filesystem::create_directory_symlink("../store/sub", dir / "sounds/link");
+    std::filesystem::create_directory_symlink("link", dir / "sounds/chain");
+    std::filesystem::create_directory_symlink(root + "/store/sub", dir / "sounds/absolute");
+    std::filesystem::create_symlink("loop", dir / "sounds/loop");
+    std::filesystem::create_symlink("pong", dir / "sounds/ping");
+    std::filesystem::create_symlink("ping", dir / "sounds/pong");
+    std::filesystem::create_symlink("../store/bell.raw", dir / "sounds/to-file");
+    std::filesystem::create_symlink("../store/gone/deeper", dir / "sounds/dangling");
+  }
+
+  std::string root;
+};
+
+TEST_F(PathsThroughLinksTest, DotDotAfterALinkLeadsToTheParentOfItsTarget) {
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {"link/../bell.raw", root + "/store/bell.raw"},
+      {"LINK/../bell.raw", root + "/store/bell.raw"},
+      {"link/..", root + "/store"},
+      {"link/../", root + "/store/"},
+      {"link/../../sounds/bell.raw", root + "/sounds/bell.raw"},
+      {"chain/../bell.raw", root + "/store/bell.raw"},
+      {"absolute/../bell.raw", root + "/store/bell.raw"},
+      {cwd + "/link/../bell.raw", root + "/store/bell.raw"},
+      {"link/./../bell.raw", root + "/store/bell.raw"},
+      // No ".." after the link: the text stays as typed, and means the same file.
+      {"Link/x/../bell.raw", cwd + "/Link/bell.raw"},
+      {"old/../Bell.Raw", cwd + "/Bell.Raw"},
+      {"missing/../bell.raw", cwd + "/bell.raw"},
+      {"dangling/../x.raw", root + "/store/gone/x.raw"},
+      {"loop/../bell.raw", std::nullopt},
+      {"ping/../bell.raw", std::nullopt},
+      {"to-file/../bell.raw", std::nullopt},
+      {"bell.raw/../bell.raw", std::nullopt},
+  };
+  for (const auto& [typed, expanded] : cases) EXPECT_EQ(ExpandPath(typed), expanded) << typed;
+}
+
+TEST_F(PathsThroughLinksTest, AConversionWritesBesideTheFileItReads) {
+  std::optional<ConversionPaths> paths = PathsForConversion("link/../bell.raw");
+  ASSERT_TRUE(paths);
+  EXPECT_EQ(paths->source, root + "/store/bell.raw");
+  EXPECT_EQ(paths->destination, root + "/store/BELL.WAV");
+}
+
 // Cutting a name to fit would name another file; such a name names none.
 TEST_F(PathsTest, NamesNothingPastTheHostsLimits) {
   std::string longest(255, 'n');
@@ -60,6 +115,13 @@ TEST_F(PathsTest, NamesNothingPastTheHostsLimits) {
   EXPECT_EQ(ExpandPath(deep), std::nullopt);
   EXPECT_EQ(ExpandPath(deep.substr(0, 4095)), deep.substr(0, 4095));
   EXPECT_EQ(PathsForConversion(deep), std::nullopt);
+
+  // The system counts the text as typed, in bytes, before it folds anything away.
+  std::string dots;
+  while (dots.size() < 4092) dots += "./";
+  EXPECT_EQ(ExpandPath(dots + "\xc3\xa9"), cwd + "/\xc3\xa9");
+  EXPECT_EQ(ExpandPath(dots + "\xc3\xa9\xc3\xa9"), std::nullopt);
+  EXPECT_EQ(PathsForConversion(dots + "bell.raw.orig"), std::nullopt);
 }
 
 TEST_F(PathsTest, ARelativeNameNamesNothingOnceTheCurrentDirectoryIsGone) {

@@ -3,6 +3,7 @@
 #include <climits>
 
 // The buffers into which the handlers read their fields, the terminating NUL counted: the file
-// name as long as a path can be, the typed rate nine characters.
-inline constexpr int kFileNameBufferSize = PATH_MAX;
+// name one character longer than a path can be, so that a longer text is seen to be too long
+// and fails instead of being cut to another name; the typed rate nine characters.
+inline constexpr int kFileNameBufferSize = PATH_MAX + 1;
 inline constexpr int kRateBufferSize = 10;

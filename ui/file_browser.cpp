@@ -1,4 +1,5 @@
 #include <climits>
+#include <limits>
 #include <string>
 
 #include "control_ids.h"
@@ -69,10 +70,11 @@ void MainWindow::OnDirectoryList(const Notification& notification) {
 }
 
 // The text's directory becomes current and its last part the pattern, whatever the text holds;
-// the buttons stay as they are. A text that names no place that can exist still gives its pattern,
-// and the current directory is listed with it.
+// the buttons stay as they are. A text that names no place that can exist (one too long for the
+// system among them) still gives its pattern, and the current directory is listed with it. The
+// text is read whole, since a cut would make another pattern of its last part.
 void MainWindow::OnOk(const Notification&) {
-  std::string text = GetDlgItemText(this, ControlId::FileNameEdit, kFileNameBufferSize);
+  std::string text = GetDlgItemText(this, ControlId::FileNameEdit, std::numeric_limits<int>::max());
   std::optional<std::string> full = ExpandPath(text);
   PathParts parts = SplitPath(full.value_or(text));
   FileMask = AnsiUpper(parts.name + parts.extension).substr(0, NAME_MAX);
