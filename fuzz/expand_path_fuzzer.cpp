@@ -1,5 +1,6 @@
 // ExpandPath gives, whatever it is given, either nothing or an absolute, folded path within the
-// host's limits whose every component is one that was typed.
+// host's limits; where no ".." could lead it through a link's target, every component is one that
+// was typed.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,8 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (component.empty() || component == "." || component == ".." || component.size() > 255) {
       __builtin_trap();
     }
-    // Never cut: each component stands whole in the typed text or in the current directory.
-    if (typed.starts_with('/') && typed.find(component) == std::string::npos) __builtin_trap();
+    // Never cut: each component stands whole in the typed text. A ".." after a link goes on from
+    // the link's target, whose components were never typed.
+    bool asTyped = typed.starts_with('/') && typed.find("..") == std::string::npos;
+    if (asTyped && typed.find(component) == std::string::npos) __builtin_trap();
     start = end + 1;
   }
   return 0;
