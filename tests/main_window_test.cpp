@@ -323,6 +323,76 @@ TEST_F(MainWindowTest, MnemonicsActWithAltOrAloneOnAButton) {
   EXPECT_TRUE(Eventually([&] { return !window->isVisible(); }));
 }
 
+// A letter alone on a button goes the way Alt and the letter go: the two keys leave the same
+// control with the focus, the same rate checked and the same notifications sent, whichever control
+// had the focus and whatever the letter opens. The About box is answered with Enter.
+TEST_F(MainWindowTest, ALetterAloneOnAButtonActsAsAltAndTheLetterFocusIncluded) {
+  struct Start {
+    const char* focused;
+    const char* typed;  // a name enables Convert and Test; without one the pattern enables Ok
+  };
+  const Start starts[] = {{"OkButton", nullptr},
+                          {"AboutButton", nullptr},
+                          {"Rate7330Radio", nullptr},
+                          {"TestButton", "bell.raw"}};
+  const Qt::Key letters[] = {Qt::Key_O, Qt::Key_A, Qt::Key_C, Qt::Key_T, Qt::Key_X,
+                             Qt::Key_N, Qt::Key_F, Qt::Key_D, Qt::Key_2, Qt::Key_1,
+                             Qt::Key_7, Qt::Key_5, Qt::Key_R, Qt::Key_Q};
+  struct Outcome {
+    std::string focused;
+    std::vector<int> rates;
+    bool shown;
+    std::vector<int> notifiedIds;
+  };
+  QTimer answerer;
+  QObject::connect(&answerer, &QTimer::timeout, [] {
+    QWidget* focused = QApplication::focusWidget();
+    if (QApplication::activeModalWidget() && focused &&
+        focused->window() == QApplication::activeModalWidget()) {
+      QTest::keyClick(focused, Qt::Key_Return);
+    }
+  });
+  answerer.start(10);
+  auto press = [&](const Start& start, Qt::Key letter, Qt::KeyboardModifiers modifiers) {
+    window = std::make_unique<SpyWindow>();
+    window->show();
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    if (start.typed) {
+      ClickAt(FileName()->geometry().center());
+      TypeFileName(start.typed);
+    }
+    Control(start.focused)->setFocus();
+    window->seen.clear();
+    Key(letter, modifiers);
+    // Settled once a mnemonic's click has come and whatever it started has ended.
+    EXPECT_TRUE(Eventually([&] {
+      for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (button->isDown()) return false;
+      }
+      return !QApplication::activeModalWidget() && !QGuiApplication::overrideCursor() &&
+             (!window->isVisible() || QApplication::activeWindow() == window.get());
+    }));
+    Outcome outcome{"", CheckedRates(), window->isVisible(), {}};
+    if (Focused() && Focused()->window() == window.get()) {
+      outcome.focused = Focused()->objectName().toStdString();
+    }
+    for (const Notification& n : window->seen) outcome.notifiedIds.push_back(n.id);
+    return outcome;
+  };
+  for (const Start& start : starts) {
+    for (Qt::Key letter : letters) {
+      SCOPED_TRACE(std::string(start.focused) + ", " + QTest::toString(letter));
+      Outcome withAlt = press(start, letter, Qt::AltModifier);
+      Outcome alone = press(start, letter, Qt::NoModifier);
+      EXPECT_EQ(alone.focused, withAlt.focused);
+      EXPECT_EQ(alone.rates, withAlt.rates);
+      EXPECT_EQ(alone.shown, withAlt.shown);
+      EXPECT_EQ(alone.notifiedIds, withAlt.notifiedIds);
+    }
+  }
+}
+
 TEST_F(MainWindowTest, EnterClicksOkFromTheBrowserAndEscapeDoesNothing) {
   for (const char* name : {"FileNameEdit", "FileList", "DirectoryList"}) {
     Control(name)->setFocus();

@@ -140,6 +140,52 @@ TEST_F(WindowServicesTest, ListSelectionIsTheUsersAndRemovedSilently) {
   EXPECT_EQ(window.CodesFrom(kList).back(), LBN_DBLCLK);
 }
 
+// With nothing picked the keys start from above the first entry, as the platform's list does;
+// with an entry picked they go from it. Either way the move is the user's and is reported.
+TEST_F(WindowServicesTest, ListKeysGoFromThePickedEntryOrFromAboveTheFirst) {
+  constexpr int kNone = -1;
+  std::vector<std::string> entries;
+  for (char c = 'a'; c <= 'l'; ++c) entries.push_back(std::string(1, c) + ".raw");
+  const int last = static_cast<int>(entries.size()) - 1;
+  struct Case {
+    const char* name;
+    int picked;
+    Qt::Key key;
+    int expected;  // kPage: the last entry the first page shows whole
+  };
+  constexpr int kPage = -2;
+  const Case cases[] = {
+      {"End, nothing picked", kNone, Qt::Key_End, last},
+      {"Home, nothing picked", kNone, Qt::Key_Home, 0},
+      {"Down, nothing picked", kNone, Qt::Key_Down, 0},
+      {"Up, nothing picked", kNone, Qt::Key_Up, 0},
+      {"PageUp, nothing picked", kNone, Qt::Key_PageUp, 0},
+      {"PageDown, nothing picked", kNone, Qt::Key_PageDown, kPage},
+      {"End from the second", 1, Qt::Key_End, last},
+      {"Home from the fifth", 4, Qt::Key_Home, 0},
+      {"Down from the fifth", 4, Qt::Key_Down, 5},
+      {"Up from the fifth", 4, Qt::Key_Up, 3},
+  };
+  List()->FillSilently(entries);
+  QCoreApplication::processEvents();  // the list lays out its entries when the events run
+  int lastWhole = 0;
+  while (List()->EntryRect(lastWhole + 1).bottom() < List()->viewport()->height()) ++lastWhole;
+  ASSERT_LT(lastWhole, last) << "the list must not show every entry at once";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    List()->FillSilently(entries);
+    List()->setFocus();
+    if (c.picked != kNone) ClickEntry(c.picked);
+    ASSERT_EQ(SendMessage(List(), LB_GETCURSEL, 0, 0), c.picked);
+    window.notifications.clear();
+
+    QTest::keyClick(List(), c.key);
+    EXPECT_EQ(SendMessage(List(), LB_GETCURSEL, 0, 0),
+              c.expected == kPage ? lastWhole : c.expected);
+    EXPECT_EQ(window.CodesFrom(kList), std::vector<int>{LBN_SELCHANGE});
+  }
+}
+
 TEST_F(WindowServicesTest, AMessageTheKindDoesNotHandleIsAProgrammingError) {
 #ifdef NDEBUG
   GTEST_SKIP() << "assertions are compiled out of this build";

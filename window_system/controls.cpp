@@ -1,12 +1,12 @@
 #include "controls.h"
 
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QStyleOption>
 #include <algorithm>
-#include <optional>
 
 #include "notification.h"
 
@@ -42,22 +42,22 @@ QWidget* MakeWidget(QWidget* parent, ControlKind kind, const QString& caption) {
   return nullptr;
 }
 
-QChar MnemonicOf(const QString& caption) {
-  qsizetype marker = caption.indexOf('&');
-  return marker >= 0 && marker + 1 < caption.size() ? caption[marker + 1].toUpper() : QChar();
-}
-
-QString CaptionOf(const QWidget* control) {
-  if (auto* button = qobject_cast<const QAbstractButton*>(control)) return button->text();
-  if (auto* group = qobject_cast<const QGroupBox*>(control)) return group->title();
-  return {};
-}
-
 // A letter or digit typed with no modifier but Shift.
-std::optional<QChar> BareLetter(const QKeyEvent* event) {
-  if (event->modifiers() & ~Qt::ShiftModifier) return std::nullopt;
-  if (event->text().size() != 1 || !event->text()[0].isLetterOrNumber()) return std::nullopt;
-  return event->text()[0];
+bool IsBareLetter(const QKeyEvent* event) {
+  if (event->modifiers() & ~Qt::ShiftModifier) return false;
+  return event->text().size() == 1 && event->text()[0].isLetterOrNumber();
+}
+
+// A letter typed alone while a button has the focus is taken as Alt and the letter, and goes the
+// way of the window's mnemonics: the two keys then cannot act differently, on the controls or on
+// the focus. False for any other key, which is left to the button.
+bool TakeAsMnemonic(QWidget* focused, const QKeyEvent* event) {
+  if (!IsBareLetter(event)) return false;
+  // A key press that the program sends is offered to the window's shortcuts before the focus
+  // widget sees it, as one from the keyboard is; a mnemonic is such a shortcut.
+  QKeyEvent withAlt(QEvent::KeyPress, event->key(), Qt::AltModifier, event->text());
+  QCoreApplication::sendEvent(focused, &withAlt);
+  return true;
 }
 
 // +1 for the arrows that go forward, -1 for those that go back, 0 for any other key.
@@ -106,24 +106,6 @@ int GetDlgCtrlID(const QWidget* control) {
   return control ? control->property(kIdProperty).toInt() : 0;
 }
 
-bool ActOnMnemonic(QWidget* window, QChar letter) {
-  for (QWidget* control : ControlsInCreationOrder(window)) {
-    if (!control->isVisible() || !control->isEnabled() ||
-        MnemonicOf(CaptionOf(control)) != letter.toUpper()) {
-      continue;
-    }
-    if (auto* group = qobject_cast<GroupBox*>(control)) {
-      group->PassFocus();
-    } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-      // What Alt and the letter do to a button.
-      if (button->focusPolicy() != Qt::NoFocus) button->setFocus(Qt::ShortcutFocusReason);
-      button->animateClick();
-    }
-    return true;
-  }
-  return false;
-}
-
 PushButton::PushButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
   setAutoDefault(false);
   setFocusPolicy(Qt::StrongFocus);
@@ -133,8 +115,7 @@ PushButton::PushButton(const QString& caption, QWidget* parent) : QPushButton(ca
 void PushButton::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     click();
-  } else if (std::optional<QChar> letter = BareLetter(event);
-             letter && ActOnMnemonic(window(), *letter)) {
+  } else if (TakeAsMnemonic(this, event)) {
     event->accept();
   } else {
     QPushButton::keyPressEvent(event);
@@ -167,8 +148,9 @@ void RadioButton::focusInEvent(QFocusEvent* event) { QWidget::focusInEvent(event
 void RadioButton::keyPressEvent(QKeyEvent* event) {
   if (int step = ArrowStep(event->key()); step != 0) {
     MoveCheck(step);
-  } else if (std::optional<QChar> letter = BareLetter(event);
-             !letter || !ActOnMnemonic(window(), *letter)) {
+  } else if (TakeAsMnemonic(this, event)) {
+    event->accept();
+  } else {
     QRadioButton::keyPressEvent(event);
   }
 }
@@ -269,6 +251,22 @@ void ListBox::FitToWholeRows() {
   int frame = 2 * frameWidth();
   int rows = std::max(1, (height() - frame) / RowHeight());
   resize(width(), rows * RowHeight() + frame);
+}
+
+// Qt's list takes every key to the first entry while none is current, End too.
+QModelIndex ListBox::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  if (currentIndex().isValid() || count() == 0) return QListView::moveCursor(action, modifiers);
+  switch (action) {
+    case MoveEnd:
+      return m_entries.index(count() - 1);
+    case MovePageDown: {
+      // A page down from above the first entry ends on the last one that the page shows whole.
+      int rowsPerPage = std::max(1, viewport()->height() / RowHeight());
+      return m_entries.index(std::min(count(), rowsPerPage) - 1);
+    }
+    default:
+      return m_entries.index(0);
+  }
 }
 
 void ListBox::paintEvent(QPaintEvent* event) {

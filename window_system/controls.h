@@ -31,12 +31,8 @@ QWidget* CreateControl(QWidget* parent, ControlKind kind, int id, const QString&
 // The id the control was made with, or 0 for a widget that is no control.
 int GetDlgCtrlID(const QWidget* control);
 
-// A letter typed alone while a button has the focus acts as Alt and the letter would: on the
-// enabled control whose caption marks it. False when none does.
-bool ActOnMnemonic(QWidget* window, QChar letter);
-
-// Enter clicks the focused button, as the default one would be clicked. The focus is always
-// marked, however it came.
+// Enter clicks the focused button, as the default one would be clicked. A letter alone acts as
+// Alt and the letter do. The focus is always marked, however it came.
 class PushButton : public QPushButton {
   Q_OBJECT
 
@@ -50,8 +46,8 @@ class PushButton : public QPushButton {
 
 // A click anywhere in its rectangle counts, not only on its circle and caption. A click is told
 // to its group box first, then reported as its own. The arrow keys move the focus and the check
-// through the window's radio buttons in creation order, round from the last to the first. The
-// focus is marked around the caption.
+// through the window's radio buttons in creation order, round from the last to the first. A
+// letter alone acts as Alt and the letter do. The focus is marked around the caption.
 class RadioButton : public QRadioButton {
   Q_OBJECT
 
@@ -105,7 +101,7 @@ class ListEntries : public QAbstractListModel {
 // Its selection is changed by the user, or silently by the program. Gaining the focus selects
 // nothing, and the program fills it in one batch. It is as high as a whole number of rows, so
 // that no row is cut at the bottom. With the focus, the current row (the first one while there
-// is none) is marked.
+// is none) is marked. While there is no current row, the keys move from above the first one.
 class ListBox : public QListView {
   Q_OBJECT
 
@@ -131,6 +127,7 @@ class ListBox : public QListView {
   void SetListing(unsigned fileType) { m_listing = fileType; }
 
  protected:
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
@@ -150,10 +147,11 @@ class GroupBox : public QGroupBox {
  public:
   GroupBox(const QString& caption, QWidget* parent);
 
-  void PassFocus();
-
  protected:
   bool event(QEvent* event) override;
+
+ private:
+  void PassFocus();
 };
 
 class StaticText : public QLabel {
