@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -250,15 +251,32 @@ TEST_F(AboutBoxTest, OnlyEnterSpaceOnOkAndAClickOnOkEndIt) {
          ClickAt(box, box->findChild<QWidget*>("AboutCreditText")->geometry().center());
        },
        false},
+      // What the window manager sends for its close box and for Alt+F4.
+      {"a close request to its window",
+       [](QWidget* box) {
+         QCloseEvent request;
+         QCoreApplication::sendEvent(box->windowHandle(), &request);
+         EXPECT_FALSE(request.isAccepted());
+       },
+       false},
+      {"close()", [](QWidget* box) { EXPECT_FALSE(box->close()); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     bool ended = false;
+    bool endedByOkAfterwards = false;
     WhileOpen([&](QWidget* box) {
       c.act(box);
+      QCoreApplication::processEvents();
       ended = !box->isVisible();
+      if (ended) return;
+      Key(Qt::Key_Return);
+      endedByOkAfterwards = !box->isVisible();
     });
     EXPECT_EQ(ended, c.ends);
+    if (!c.ends) {
+      EXPECT_TRUE(endedByOkAfterwards);
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include "about_box.h"
 
+#include <QCloseEvent>
 #include <QDialog>
 #include <QKeyEvent>
 
@@ -25,7 +26,10 @@ class AboutBox : public QDialog {
   explicit AboutBox(QWidget* owner) : QDialog(owner) {
     m_form.setupUi(this);
     LayOutFromTemplate(*this);
-    connect(m_form.AboutOkButton, &QPushButton::clicked, this, [this] { EndDialog(*this, 0); });
+    connect(m_form.AboutOkButton, &QPushButton::clicked, this, [this] {
+      m_endedByOk = true;
+      EndDialog(*this, 0);
+    });
     SetDlgItemText(this, AboutModeText, ModeText(GetWinFlags()));
     SetDlgItemText(this, AboutMemoryText, FreeMemoryText(GetFreeSpace(GMEM_NOT_BANKED)));
     SetDlgItemText(this, AboutVersionText, std::string("Quavermill Converter ") + VersionText);
@@ -37,9 +41,15 @@ class AboutBox : public QDialog {
     if (event->matches(QKeySequence::Cancel)) return;
     QDialog::keyPressEvent(event);
   }
+  void closeEvent(QCloseEvent* event) override {
+    // Only OK ends the box. A close request, from the window manager's close box or Alt+F4 or
+    // from close(), is a cancel like Escape's and is left unanswered.
+    event->setAccepted(m_endedByOk);
+  }
 
  private:
   Ui::AboutBox m_form;
+  bool m_endedByOk = false;
 };
 
 }  // namespace
