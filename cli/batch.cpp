@@ -55,9 +55,7 @@ Outcome Play(const std::string& file, const BatchRequest& request) {
   if (Outcome failure = EngineOutcome(); failure.failed) return failure;
   // Nothing comes back, without an error, for a sound too short to be worth playing.
   if (!image) return Done();
-  if (std::optional<std::string> reason = PlayWaveImage(image->data())) {
-    return Failure("cannot play sound: " + *reason);
-  }
+  if (std::optional<std::string> failure = PlayWaveImage(image->data())) return Failure(*failure);
   return Done();
 }
 

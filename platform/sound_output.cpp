@@ -3,21 +3,23 @@
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "wave_layout.h"
 
 namespace {
 
+constexpr const char* kDeviceName = "default";
 constexpr unsigned kLatencyMicroseconds = 250000;
+// A piece of the sound written at a time: short enough that a stop is heard at once, long
+// enough that the device never runs dry between pieces.
+constexpr unsigned kPiecesPerSecond = 50;
+
+using Clock = std::chrono::steady_clock;
 
 struct PlayableSound {
   unsigned rate;
@@ -44,6 +46,11 @@ std::optional<PlayableSound> ParseImage(std::span<const std::byte> image) {
   return PlayableSound{rate, image.subspan(kWaveHeaderSize, length)};
 }
 
+// The time from the start at which the frame is heard.
+Clock::duration TimeOfFrame(std::size_t frame, unsigned rate) {
+  return std::chrono::microseconds(frame * 1000000ull / rate);
+}
+
 // alsa-lib reports each failure over several lines of its own; ours is the one reason given.
 void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
@@ -61,7 +68,28 @@ std::optional<unsigned> GrantedRate(snd_pcm_t* pcm) {
   return rate;
 }
 
-std::optional<std::string> WriteAllFrames(snd_pcm_t* pcm, std::span<const std::byte> samples) {
+std::string CannotPlay(const std::string& reason) {
+  return std::string("Unable to play the sound on ALSA device \"") + kDeviceName + "\": " + reason;
+}
+
+// The device set up for the sound, or why it cannot take it.
+std::optional<std::string> OpenDevice(PcmHandle& pcm, unsigned rate) {
+  snd_pcm_t* opened = nullptr;
+  // Opened without blocking, so that a device in use fails at once instead of waiting for it.
+  int error = snd_pcm_open(&opened, kDeviceName, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+  if (error < 0) return snd_strerror(error);
+  pcm.reset(opened);
+  snd_pcm_nonblock(opened, 0);
+  error = snd_pcm_set_params(opened, SND_PCM_FORMAT_U8, SND_PCM_ACCESS_RW_INTERLEAVED, 1, rate, 1,
+                             kLatencyMicroseconds);
+  if (error < 0) return snd_strerror(error);
+  if (GrantedRate(opened) != rate) {
+    return "the device cannot play " + std::to_string(rate) + " samples per second";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> WriteFrames(snd_pcm_t* pcm, std::span<const std::byte> samples) {
   while (!samples.empty()) {
     snd_pcm_sframes_t written = snd_pcm_writei(pcm, samples.data(), samples.size());
     if (written < 0) written = snd_pcm_recover(pcm, static_cast<int>(written), 1);
@@ -73,42 +101,75 @@ std::optional<std::string> WriteAllFrames(snd_pcm_t* pcm, std::span<const std::b
 
 }  // namespace
 
-std::optional<std::string> PlayWaveImage(std::span<const std::byte> image) {
-  std::optional<PlayableSound> sound = ParseImage(image);
-  if (!sound) return "not an 8-bit mono PCM WAVE image";
+SoundPlayback::SoundPlayback(std::span<const std::byte> image, std::function<void()> ended)
+    : m_ended(std::move(ended)) {
   snd_lib_error_set_handler(&QuietAlsaError);
-
-  snd_pcm_t* opened = nullptr;
-  // Opened without blocking, so that a device in use fails at once instead of waiting for it.
-  int error = snd_pcm_open(&opened, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
-  if (error < 0) return snd_strerror(error);
-  PcmHandle pcm(opened, &snd_pcm_close);
-  snd_pcm_nonblock(pcm.get(), 0);
-  error = snd_pcm_set_params(pcm.get(), SND_PCM_FORMAT_U8, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
-                             sound->rate, 1, kLatencyMicroseconds);
-  if (error < 0) return snd_strerror(error);
-  if (GrantedRate(pcm.get()) != sound->rate) {
-    return "the device cannot play " + std::to_string(sound->rate) + " samples per second";
-  }
-
-  auto started = std::chrono::steady_clock::now();
-  if (std::optional<std::string> failure = WriteAllFrames(pcm.get(), sound->samples)) {
-    return failure;
-  }
-  snd_pcm_drain(pcm.get());
-  // Some outputs (a file, the null device) take the frames as fast as they come: the sound still
-  // lasts as long as it would have sounded.
-  auto duration = std::chrono::microseconds(sound->samples.size() * 1000000ull / sound->rate);
-  std::this_thread::sleep_until(started + duration);
-  return std::nullopt;
+  m_player = std::thread([this, image] {
+    Play(image);
+    if (m_ended) m_ended();
+  });
 }
 
-bool sndPlaySound(std::span<const std::byte> image, unsigned flags) {
-  std::optional<std::string> failure =
-      flags == SND_MEMORY ? PlayWaveImage(image) : "only a sound in memory can be played";
-  if (failure) {
-    std::fprintf(stderr, "%s: cannot play sound: %s\n", program_invocation_short_name,
-                 failure->c_str());
+SoundPlayback::~SoundPlayback() {
+  Stop();
+  Wait();
+}
+
+void SoundPlayback::Stop() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_stopped = true;
   }
-  return !failure;
+  m_stopRequested.notify_all();
+}
+
+std::optional<std::string> SoundPlayback::Wait() {
+  if (m_player.joinable()) m_player.join();
+  return m_failure;
+}
+
+bool SoundPlayback::PauseUntil(Clock::time_point time) {
+  std::unique_lock lock(m_mutex);
+  return !m_stopRequested.wait_until(lock, time, [this] { return m_stopped; });
+}
+
+void SoundPlayback::Play(std::span<const std::byte> image) {
+  std::optional<PlayableSound> sound = ParseImage(image);
+  if (!sound) {
+    m_failure = CannotPlay("not an 8-bit mono PCM WAVE image");
+    return;
+  }
+  PcmHandle pcm(nullptr, &snd_pcm_close);
+  if (std::optional<std::string> reason = OpenDevice(pcm, sound->rate)) {
+    m_failure = CannotPlay(*reason);
+    return;
+  }
+  // Some outputs (a file, the null device) take the frames as fast as they come. Held to the
+  // sound's own clock, no more than the device's latency ahead, every output plays in time, a
+  // stop leaves little queued, and the sound lasts as long as it would have sounded.
+  const auto lead = std::chrono::microseconds(kLatencyMicroseconds);
+  const std::size_t piece = std::max(1u, sound->rate / kPiecesPerSecond);
+  const Clock::time_point started = Clock::now();
+  for (std::size_t frame = 0; frame < sound->samples.size(); frame += piece) {
+    if (!PauseUntil(started + TimeOfFrame(frame, sound->rate) - lead)) {
+      snd_pcm_drop(pcm.get());
+      return;
+    }
+    std::span<const std::byte> samples =
+        sound->samples.subspan(frame, std::min(piece, sound->samples.size() - frame));
+    if (std::optional<std::string> reason = WriteFrames(pcm.get(), samples)) {
+      m_failure = CannotPlay(*reason);
+      return;
+    }
+  }
+  if (!PauseUntil(started + TimeOfFrame(sound->samples.size(), sound->rate))) {
+    snd_pcm_drop(pcm.get());
+    return;
+  }
+  // No more than the latency is left to play by now.
+  snd_pcm_drain(pcm.get());
+}
+
+std::optional<std::string> PlayWaveImage(std::span<const std::byte> image) {
+  return SoundPlayback(image).Wait();
 }

@@ -1,17 +1,51 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 
 // The sound is given as a complete WAVE image in memory.
 inline constexpr unsigned SND_MEMORY = 4;
 
-// Plays an in-memory WAVE image of 8-bit mono PCM at the rate its header declares, and returns
-// when the sound has ended: nothing then, or else why it could not be played.
-std::optional<std::string> PlayWaveImage(std::span<const std::byte> image);
+// An in-memory WAVE image of 8-bit mono PCM being played, at the rate its header declares, on a
+// thread of its own, so that the caller stays free to serve its window meanwhile. The image must
+// outlive the playback. A stop is heard within a fraction of a second: the frames go out in small
+// pieces, never far ahead of the sound's own clock, and what is queued is dropped, not played out.
+class SoundPlayback {
+ public:
+  // Starts at once; `ended` is called on the playing thread once the sound has ended, been
+  // stopped or failed to play.
+  explicit SoundPlayback(std::span<const std::byte> image, std::function<void()> ended = {});
+  // Stops the sound and waits for its thread.
+  ~SoundPlayback();
+  SoundPlayback(const SoundPlayback&) = delete;
+  SoundPlayback& operator=(const SoundPlayback&) = delete;
 
-// The same, saying why in one line on standard error when it cannot be played, and returning
-// false then.
-bool sndPlaySound(std::span<const std::byte> image, unsigned flags);
+  // From any thread; returns at once.
+  void Stop();
+  // Returns once the sound has ended or been stopped: nothing then, or else why it could not be
+  // played, naming the device.
+  std::optional<std::string> Wait();
+
+ private:
+  void Play(std::span<const std::byte> image);
+  // False when the sound was stopped before the time came.
+  bool PauseUntil(std::chrono::steady_clock::time_point time);
+
+  std::function<void()> m_ended;
+  std::optional<std::string> m_failure;
+  std::mutex m_mutex;
+  std::condition_variable m_stopRequested;
+  bool m_stopped = false;
+  std::thread m_player;
+};
+
+// Plays the image and returns when the sound has ended: nothing then, or else why it could not be
+// played, naming the device.
+std::optional<std::string> PlayWaveImage(std::span<const std::byte> image);

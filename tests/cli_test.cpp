@@ -258,7 +258,10 @@ TEST_F(CliTest, APlaybackFailureNamesTheFileAndTheBatchGoesOn) {
   for (const char* file : {"bell.raw", "gong.raw"}) {
     std::string line;
     ASSERT_TRUE(std::getline(lines, line));
-    EXPECT_EQ(line.rfind(std::string("quavermill-cli: ") + file + ": cannot play sound: ", 0), 0u)
+    EXPECT_EQ(line.rfind(std::string("quavermill-cli: ") + file +
+                             ": Unable to play the sound on ALSA device \"default\": ",
+                         0),
+              0u)
         << line;
   }
   std::string extra;

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -868,6 +870,127 @@ TEST_F(MainWindowTest, TestFailureIsShownUnderTheHourglassAndARejectedRateNever)
   EXPECT_FALSE(answerer.seen[1].underWaitCursor);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_EQ(GetConversionError(), ceSuccess);
+}
+
+TEST_F(MainWindowTest, ASoundThatCannotBePlayedIsAnErrorBoxSayingWhy) {
+  ::setenv("ALSA_CONFIG_PATH", QUAVERMILL_TEST_ALSA_DIR "/no_device.conf", 1);
+  MessageBoxAnswerer answerer;
+  TypeFileName("bell.raw");
+  ClickAt(Control("TestButton")->geometry().center());
+  ASSERT_EQ(answerer.seen.size(), 1u);
+  EXPECT_EQ(answerer.seen[0].caption, "Error");
+  EXPECT_EQ(answerer.seen[0].icon, QMessageBox::Critical);
+  EXPECT_EQ(answerer.seen[0].text,
+            "Unable to play the sound on ALSA device \"default\": No such file or directory");
+  EXPECT_TRUE(answerer.seen[0].underWaitCursor);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(FileName()->text(), "bell.raw");
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"bell.raw", "gong", "short.raw", "sub"}));
+}
+
+// Test of a sound ten seconds long, and what a person can do while it plays.
+class PlayingTest : public MainWindowTest {
+ protected:
+  void FillDirectory() override {
+    MainWindowTest::FillDirectory();
+    longSound = PatternBytes(220000, 9);
+    WriteFile(dir / "long.raw", longSound);
+  }
+  // Presses Test on long.raw and, once it plays, does what is given; returns when Test has.
+  std::chrono::steady_clock::duration TestWhile(const std::function<void()>& action) {
+    TypeFileName("long.raw");
+    QTimer::singleShot(300, [&] {
+      const QCursor* cursor = QGuiApplication::overrideCursor();
+      playing = cursor && cursor->shape() == Qt::WaitCursor;
+      window->seen.clear();
+      action();
+    });
+    auto started = std::chrono::steady_clock::now();
+    ClickAt(Control("TestButton")->geometry().center());
+    return std::chrono::steady_clock::now() - started;
+  }
+  // The samples played, which are always the sound's first ones.
+  std::size_t PlayedSamples() {
+    std::vector<std::byte> played = ReadFile(captures / "played.wav");
+    EXPECT_GE(played.size(), 44u);
+    EXPECT_TRUE(std::equal(played.begin() + 44, played.end(), longSound.begin()));
+    return played.size() - 44;
+  }
+
+  std::vector<std::byte> longSound;
+  bool playing = false;
+};
+
+TEST_F(PlayingTest, OnlyEscapeActsWhileTestPlaysAndTheWindowStillPaints) {
+  std::vector<Notification> seenWhilePlaying;
+  bool painted = false;
+  auto elapsed = TestWhile([&] {
+    ClickAt(Control("Rate11000Radio")->geometry().center());
+    ClickAt(Control("ConvertButton")->geometry().center());
+    ClickAt(FileName()->geometry().center());
+    QTest::keyClicks(Focused(), "x");
+    Key(Qt::Key_C, Qt::AltModifier);
+    Key(Qt::Key_Tab);
+    int paints = window->paints;
+    window->update();
+    painted = QTest::qWaitFor([&] { return window->paints > paints; }, 2000);
+    seenWhilePlaying = window->seen;
+    Key(Qt::Key_Escape);
+  });
+  // Whatever was swallowed must not come later either.
+  QTest::qWait(300);
+
+  EXPECT_TRUE(playing);
+  EXPECT_TRUE(painted);
+  EXPECT_TRUE(seenWhilePlaying.empty());
+  EXPECT_TRUE(window->seen.empty());
+  EXPECT_LT(elapsed, std::chrono::seconds(5));
+  EXPECT_LT(PlayedSamples(), longSound.size() / 2);
+  EXPECT_EQ(CheckedRates(), (std::vector<int>{1, 0, 0, 0, 0}));
+  EXPECT_EQ(FileName()->text(), "long.raw");
+  EXPECT_EQ(Focused(), Control("TestButton"));
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(dir.Names(),
+            (std::vector<std::string>{"bell.raw", "gong", "long.raw", "short.raw", "sub"}));
+}
+
+// The second click of the double-click that started the sound ends while it plays; the mouse
+// must still reach whatever it clicks next.
+TEST_F(PlayingTest, ASoundPlayedByADoubleClickAndStoppedLeavesTheMouseWorking) {
+  QTimer::singleShot(300, [&] { Key(Qt::Key_Escape); });
+  auto started = std::chrono::steady_clock::now();
+  ClickAt(CentreOfRow("FileList", 2), true);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_EQ(FileName()->text(), "long.raw");
+  EXPECT_LT(PlayedSamples(), longSound.size() / 2);
+
+  ClickAt(Control("Rate11000Radio")->geometry().center());
+  EXPECT_EQ(CheckedRates(), (std::vector<int>{0, 1, 0, 0, 0}));
+  ClickAt(Control("ConvertButton")->geometry().center());
+  EXPECT_EQ(fs::file_size(dir / "LONG.WAV"), 44 + longSound.size());
+}
+
+TEST_F(PlayingTest, ClosingTheWindowDuringTestStopsTheSoundAndCloses) {
+  const std::pair<const char*, std::function<void()>> ways[] = {
+      {"Exit clicked", [&] { ClickAt(Control("ExitButton")->geometry().center()); }},
+      {"Alt+X", [&] { Key(Qt::Key_X, Qt::AltModifier); }},
+      {"the window closed", [&] { window->close(); }},
+  };
+  MessageBoxAnswerer answerer;
+  for (const auto& [way, action] : ways) {
+    SCOPED_TRACE(way);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto elapsed = TestWhile(action);
+    EXPECT_TRUE(playing);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_LT(elapsed, std::chrono::seconds(5));
+    EXPECT_LT(PlayedSamples(), longSound.size() / 2);
+  }
+  EXPECT_TRUE(answerer.seen.empty());
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 #include "platform/sound_output.h"
 
+#include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
+#include <thread>
 
 #include "test_support.h"
 
@@ -35,7 +39,7 @@ TEST_F(SoundOutputTest, PlaysEverySampleAndTakesTheSoundsDuration) {
   std::vector<std::byte> samples = PatternBytes(8000, 11);
   auto started = std::chrono::steady_clock::now();
 
-  ASSERT_TRUE(sndPlaySound(Image(8000, samples), SND_MEMORY));
+  ASSERT_EQ(PlayWaveImage(Image(8000, samples)), std::nullopt);
   auto elapsed = std::chrono::steady_clock::now() - started;
   EXPECT_EQ(ReadFile(dir / "captured.raw"), samples);
   EXPECT_GE(elapsed, std::chrono::milliseconds(950));
@@ -46,20 +50,58 @@ TEST_F(SoundOutputTest, PlaysAtTheEdgesOfTheRateRange) {
   UseAlsaConfig("capture.conf");
   for (std::uint32_t rate : {1000u, 99999u}) {
     std::vector<std::byte> samples = PatternBytes(rate / 20, rate);
-    EXPECT_TRUE(sndPlaySound(Image(rate, samples), SND_MEMORY)) << rate;
+    EXPECT_EQ(PlayWaveImage(Image(rate, samples)), std::nullopt) << rate;
     EXPECT_EQ(ReadFile(dir / "captured.raw"), samples) << rate;
   }
 }
 
-TEST_F(SoundOutputTest, MissingDeviceFailsAtOnce) {
+// The reason is the device's name and ALSA's own words, in one line of ours; alsa-lib's own
+// report says nothing on standard error.
+TEST_F(SoundOutputTest, AMissingDeviceFailsAtOnceNamingTheDeviceAndTheReason) {
   UseAlsaConfig("no_device.conf");
   testing::internal::CaptureStderr();
-  bool played = sndPlaySound(Image(22000, PatternBytes(22000)), SND_MEMORY);
-  std::string errors = testing::internal::GetCapturedStderr();
+  auto started = std::chrono::steady_clock::now();
+  std::optional<std::string> failure = PlayWaveImage(Image(22000, PatternBytes(220000)));
+  auto elapsed = std::chrono::steady_clock::now() - started;
 
-  EXPECT_FALSE(played);
-  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
-  EXPECT_NE(errors.find("cannot play sound"), std::string::npos) << errors;
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(failure, std::string("Unable to play the sound on ALSA device \"default\": ") +
+                         snd_strerror(-ENOENT));
+  EXPECT_LT(elapsed, std::chrono::seconds(2));
+}
+
+// Stopped a fifth of a second into ten seconds, the sound ends at once, with only about as much
+// played as had been heard by then.
+TEST_F(SoundOutputTest, AStopEndsALongSoundAtOnce) {
+  UseAlsaConfig("capture.conf");
+  std::vector<std::byte> samples = PatternBytes(80000, 4);
+  std::vector<std::byte> image = Image(8000, samples);
+  std::atomic<int> ends = 0;
+  auto started = std::chrono::steady_clock::now();
+  SoundPlayback playback(image, [&] { ++ends; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  playback.Stop();
+
+  EXPECT_EQ(playback.Wait(), std::nullopt);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  EXPECT_EQ(ends, 1);
+  std::vector<std::byte> played = ReadFile(dir / "captured.raw");
+  EXPECT_GT(played.size(), 0u);
+  EXPECT_LT(played.size(), samples.size() / 4);
+  EXPECT_TRUE(std::equal(played.begin(), played.end(), samples.begin()));
+}
+
+// Ended by its owner's end as well: a sound never outlives what plays it.
+TEST_F(SoundOutputTest, APlaybackLetGoStopsItsSound) {
+  UseAlsaConfig("capture.conf");
+  std::vector<std::byte> image = Image(8000, PatternBytes(80000));
+  auto started = std::chrono::steady_clock::now();
+  {
+    SoundPlayback playback(image);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  EXPECT_LT(ReadFile(dir / "captured.raw").size(), 80000u / 4);
 }
 
 TEST_F(SoundOutputTest, PlaysTheDeclaredSamplesThatAreThere) {
@@ -67,7 +109,7 @@ TEST_F(SoundOutputTest, PlaysTheDeclaredSamplesThatAreThere) {
   std::vector<std::byte> samples = PatternBytes(80, 3);
   for (std::uint32_t declared : {50u, 200u}) {
     SCOPED_TRACE(declared);
-    ASSERT_TRUE(sndPlaySound(Concat(ExpectedHeader(declared, 8000), samples), SND_MEMORY));
+    ASSERT_EQ(PlayWaveImage(Concat(ExpectedHeader(declared, 8000), samples)), std::nullopt);
     std::size_t played = std::min<std::size_t>(declared, samples.size());
     EXPECT_EQ(ReadFile(dir / "captured.raw"),
               std::vector<std::byte>(samples.begin(), samples.begin() + played));
@@ -89,10 +131,9 @@ TEST_F(SoundOutputTest, RefusesWhatIsNotAnEightBitMonoImage) {
   };
   auto expectRefused = [&](const std::vector<std::byte>& image, const char* what) {
     SCOPED_TRACE(what);
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(sndPlaySound(image, SND_MEMORY));
-    std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_EQ(PlayWaveImage(image),
+              "Unable to play the sound on ALSA device \"default\": not an "
+              "8-bit mono PCM WAVE image");
     EXPECT_FALSE(std::filesystem::exists(dir / "captured.raw"));
   };
   for (const Corruption& c : corruptions) {

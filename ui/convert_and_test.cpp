@@ -12,6 +12,7 @@
 #include "platform/sound_output.h"
 #include "window_system/cursor.h"
 #include "window_system/message_box.h"
+#include "window_system/sound_playing.h"
 #include "window_system/window_services.h"
 
 namespace {
@@ -58,7 +59,16 @@ void MainWindow::OnTest(const Notification&) {
   if (GetConversionError() != ceSuccess) {
     ShowConversionError(this);
   } else if (image) {
-    // Returns when the sound has ended; the image is released right after.
-    sndPlaySound(image->data(), SND_MEMORY);
+    Play(*image);
   }
+}
+
+// Returns when the sound has ended or been stopped; the image is released right after.
+void MainWindow::Play(const SoundImage& image) {
+  m_playing = true;
+  SoundPlayed played =
+      sndPlaySound(this, GetDlgItem(this, ControlId::ExitButton), image.data(), SND_MEMORY);
+  m_playing = false;
+  if (played.failure) MessageBox(this, *played.failure, "Error", MB_OK | MB_ICONSTOP);
+  if (played.end == SoundEnd::WindowClosing) close();
 }

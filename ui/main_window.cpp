@@ -71,6 +71,7 @@ void MainWindow::SetUp() {
 }
 
 void MainWindow::OnNotification(const Notification& notification) {
+  if (m_playing) return;
   for (const Route& route : kRoutes) {
     if (route.id == notification.id) {
       (this->*route.handler)(notification);

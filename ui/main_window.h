@@ -6,6 +6,8 @@
 
 #include "window_system/notification.h"
 
+class SoundImage;
+
 // The program's one window: the file browser, the sample rates and the commands. Every
 // notification of its controls is routed to the handler for the control's id.
 class MainWindow : public QWidget, public NotificationTarget {
@@ -42,4 +44,9 @@ class MainWindow : public QWidget, public NotificationTarget {
   // The accepted rate, or nothing once the rejection has been shown.
   std::optional<std::int32_t> ReadSampleRate();
   void FitOuterSize();
+  void Play(const SoundImage& image);
+
+  // While a sound plays, no handler runs: even a change of focus that the window manager makes
+  // is not acted on.
+  bool m_playing = false;
 };

@@ -2,8 +2,8 @@
 # The window on a real X server with a window manager, driven by keystrokes and mouse clicks as a
 # person would: its frame, conversions from the keyboard and the mouse, the rates that ask first or
 # are refused, picking and scrolling in the lists, moving between directories, playing, filtering
-# by a pattern, an error box, the About box, and its end. Screenshots of each step are left in the
-# artefact folder.
+# by a pattern, an error box, the About box, and its end, also while Test plays. Screenshots of
+# each step are left in the artefact folder.
 # Each scenario starts the program afresh in a fresh folder of sounds and ends it, so that none
 # depends on what an earlier one left; every check runs even when an earlier one failed, so that
 # one run tells all that is wrong.
@@ -487,5 +487,72 @@ exit_by_keyboard() {
   [ "$status" -eq 0 ] || problem "exit code $status"
 }
 scenario exit_by_keyboard
+
+# Test of long.raw, a minute long at 22000 samples a second, under way: its first samples have
+# reached the sound device.
+whole_long_capture=$((44 + 1320000))
+capture_size() { stat -c %s "$work/capture.wav" 2>/dev/null || echo 0; }
+capture_started() { [ "$(capture_size)" -gt 44 ]; }
+start_long_test() {
+  head -c 1320000 /dev/urandom >"$work/sounds/long.raw"
+  type_name long.raw
+  click 471 167
+  poll 50 capture_started || problem "Test did not start playing long.raw"
+}
+# The device has been let go: the WAVE file's data size is filled in on its close.
+capture_closed() {
+  [ "$(od -An -tu4 -j40 -N4 "$work/capture.wav" | tr -d ' ')" -eq $(($(capture_size) - 44)) ]
+}
+# Ended within a second, with exit code 0, the sound cut short.
+ends_at_once() {
+  local status=0
+  poll 10 ended || problem "$1 during Test did not end the program within a second" || return
+  wait "$app" || status=$?
+  [ "$status" -eq 0 ] || problem "exit code $status after $1 during Test" || return
+  [ "$(capture_size)" -lt "$whole_long_capture" ] ||
+    problem "the whole of long.raw was played after $1"
+}
+
+# While Test plays, the window is drawn again after it was minimized and restored, a click on
+# Convert does nothing, then or later, and Escape stops the sound short of its end; the window
+# works as before afterwards.
+escape_during_test() {
+  shot before-long-test
+  start_long_test || return
+  click 379 167
+  xdotool windowminimize --sync "$window" 2>/dev/null || true
+  xdotool windowactivate --sync "$window" 2>/dev/null || true
+  poll 50 same_as before-long-test restored-while-playing "$files_view" ||
+    problem "the window was not drawn again while Test played" || return
+  frame_shot restored-while-playing-framed
+  xdotool key Escape
+  poll 30 capture_closed || problem "Escape did not stop the sound" || return
+  [ "$(capture_size)" -lt "$whole_long_capture" ] ||
+    problem "Escape let the whole of long.raw play" || return
+  # Test returns as the device is let go; what follows must find it returned.
+  sleep 0.3
+  type_name bell.raw
+  click 379 167
+  converted BELL.WAV bell.raw || return
+  [ ! -e "$work/sounds/LONG.WAV" ] || problem "a click on Convert while Test played converted"
+}
+scenario escape_during_test
+
+# Closing the window in the title bar's way (Alt+F4 to the window manager) while Test plays.
+close_during_test() {
+  start_long_test || return
+  frame_shot playing
+  xdotool windowactivate --sync "$window" 2>/dev/null || true
+  xdotool key alt+F4
+  ends_at_once "closing the window"
+}
+scenario close_during_test
+
+exit_during_test() {
+  start_long_test || return
+  click 425 199
+  ends_at_once "a click on Exit"
+}
+scenario exit_during_test
 
 report

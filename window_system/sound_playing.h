@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+
+class QWidget;
+
+// How a sound played from a window came to its end.
+enum class SoundEnd { Ended, Stopped, WindowClosing };
+
+struct SoundPlayed {
+  SoundEnd end;
+  // Why the sound could not be played, naming the device; nothing when it played.
+  std::optional<std::string> failure;
+};
+
+// Plays the WAVE image in memory (SND_MEMORY) and returns only once the sound has ended, with the
+// program alive meanwhile: its windows paint and the window manager is served, but every input of
+// the user is swallowed, so that no control acts, then or later, except three. Escape stops the
+// sound. A request to close the window, and a click on `exitButton` or its mnemonic, stop it too
+// and end as WindowClosing: closing the window is then the caller's, without delay.
+SoundPlayed sndPlaySound(QWidget* window, QWidget* exitButton, std::span<const std::byte> image,
+                         unsigned flags);
