@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "batch_sources.h"
 #include "engine/conversion_error.h"
 #include "engine/sound_file_conversion.h"
 #include "engine/sound_image.h"
@@ -35,14 +36,32 @@ SampleEncoding EncodingOf(const BatchRequest& request) {
   return request.signedSamples ? SampleEncoding::Signed : SampleEncoding::Unsigned;
 }
 
-Outcome Convert(const std::string& file, const BatchRequest& request) {
+// The output would take the place of a file that the command reads, before or after.
+Outcome ReplacesASource(const std::string& destination, std::string_view source) {
+  SetConversionError(ceIoError);
+  return Failure(std::string(TakeConversionMessage()) + ": writing " + destination +
+                 " would replace " + std::string(source) + ", a source of this command");
+}
+
+BatchSources SourcesOf(const BatchRequest& request) {
+  BatchSources sources;
+  for (const std::string& file : request.files) {
+    if (std::optional<std::string> path = ExpandPath(file)) sources.Add(file, *path);
+  }
+  return sources;
+}
+
+Outcome Convert(const std::string& file, const BatchRequest& request, const BatchSources& sources) {
   std::optional<ConversionPaths> paths = PathsForConversion(file, request.outputDirectory);
   if (!paths) return CannotOpen();
+  std::string destination = FinalDestination(paths->source, paths->destination);
   if (request.noClobber) {
-    std::string destination = FinalDestination(paths->source, paths->destination);
     if (std::optional<std::string> existing = ResolveExistingPath(destination)) {
       return {"skipped: " + *existing + " exists", false};
     }
+  }
+  if (std::optional<std::string_view> source = sources.ReplacedBy(destination)) {
+    return ReplacesASource(destination, *source);
   }
   ConvertSoundFile(paths->source, paths->destination, request.sampleRate, EncodingOf(request));
   return EngineOutcome();
@@ -62,10 +81,13 @@ Outcome Play(const std::string& file, const BatchRequest& request) {
 }  // namespace
 
 int RunBatch(const BatchRequest& request, std::ostream& errors) {
+  bool converting = request.action == BatchRequest::Action::Convert;
+  // Known before the first file is written, so that a source later in the batch is as safe as one
+  // already converted.
+  BatchSources sources = converting ? SourcesOf(request) : BatchSources();
   int status = 0;
   for (const std::string& file : request.files) {
-    Outcome outcome = request.action == BatchRequest::Action::Convert ? Convert(file, request)
-                                                                      : Play(file, request);
+    Outcome outcome = converting ? Convert(file, request, sources) : Play(file, request);
     if (outcome.failed) status = 1;
     if (outcome.message) errors << "quavermill-cli: " << file << ": " << *outcome.message << '\n';
   }

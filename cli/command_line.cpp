@@ -74,6 +74,8 @@ CommandLine ParseBatch(BatchRequest::Action action, std::vector<std::string> arg
         request.signedSamples = true;
         break;
       case 'o':
+        // An empty name is no directory at all, not the root (as the paths would have it).
+        if (*optarg == '\0') return UsageError{"--output needs a directory, not an empty name"};
         request.outputDirectory = optarg;
         break;
       case 'n':

@@ -119,12 +119,24 @@ bool NameUnnamed(int fd, const std::string& directory, std::string& temporaryPat
   return false;
 }
 
-}  // namespace
-
-std::optional<DestinationFile> DestinationFile::Create(const std::string& path) {
+// The path that writing the destination replaces: its entry found without regard to case, and
+// links followed as far as they may be.
+std::optional<std::string> WrittenPath(const std::string& path) {
   std::optional<std::string> resolved = ResolveCreationPath(path);
   if (!resolved) return std::nullopt;
-  std::optional<std::string> finalPath = FollowPermittedLinks(*resolved);
+  return FollowPermittedLinks(*resolved);
+}
+
+}  // namespace
+
+std::optional<FileIdentity> FileReplacedAt(const std::string& path) {
+  std::optional<std::string> written = WrittenPath(path);
+  if (!written) return std::nullopt;
+  return IdentityAt(*written);
+}
+
+std::optional<DestinationFile> DestinationFile::Create(const std::string& path) {
+  std::optional<std::string> finalPath = WrittenPath(path);
   if (!finalPath) return std::nullopt;
   struct stat existing;
   bool exists = ::stat(finalPath->c_str(), &existing) == 0;

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "file_identity.h"
 #include "unique_fd.h"
 
 // A file written where no one sees it and put in the destination's place only once it is
@@ -39,6 +40,10 @@ class DestinationFile {
   std::string m_finalPath;
   bool m_replaces;  // an entry stood at the destination when it was created
 };
+
+// The existing file that creating a destination of that path would replace, found as Create finds
+// it, links followed as it follows them; nothing where it would replace no file.
+std::optional<FileIdentity> FileReplacedAt(const std::string& path);
 
 // Interrupting signals (SIGINT, SIGTERM, SIGHUP, SIGPIPE) first remove a hidden unfinished file,
 // then end the program as they would have (those the program was started with ignored stay so);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -109,6 +110,8 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndTouchNothing) {
       {"convert --rate", "--rate needs a value"},
       {"play", "no FILE given"},
       {"convert --loud bell.raw", "unknown option '--loud'"},
+      {"convert -o '' bell.raw", "--output needs a directory, not an empty name"},
+      {"convert --output= bell.raw", "--output needs a directory, not an empty name"},
       {"shout bell.raw", "unknown command 'shout'"},
       {"", "no command given"},
   };
@@ -120,6 +123,8 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndTouchNothing) {
         << arguments;
   }
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"bell.raw"});
+  // An empty output directory once meant the root.
+  EXPECT_FALSE(fs::exists("/BELL.WAV"));
 }
 
 TEST_F(CliTest, HelpAndVersion) {
@@ -363,6 +368,143 @@ TEST_F(CliTest, NoClobberLeavesAnExistingOutputAndSaysSo) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(dir.Names(),
             (std::vector<std::string>{"GONG.WAV", "bell.raw", "bell.wav", "gong.raw"}));
+}
+
+// Everything under a directory, by the path within it: each file's bytes and each link's target.
+struct Tree {
+  std::map<std::string, std::vector<std::byte>> files;
+  std::map<std::string, fs::path> links;
+
+  bool operator==(const Tree&) const = default;
+};
+
+Tree Snapshot(const fs::path& root) {
+  Tree tree;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    std::string name = fs::relative(entry.path(), root).string();
+    if (entry.is_symlink()) {
+      tree.links[name] = fs::read_symlink(entry.path());
+    } else if (entry.is_regular_file()) {
+      tree.files[name] = ReadFile(entry.path());
+    }
+  }
+  return tree;
+}
+
+// One convert command never replaces a file it reads, before or after reading it, however the
+// file is reached; the rest of the command is still done.
+TEST_F(CliTest, ABatchNeverReplacesItsOwnSources) {
+  struct Refusal {
+    std::string file;         // as named on the command line
+    std::string destination;  // in the test's directory, as the program spells it
+    std::string source;       // the one it would have replaced, as named
+  };
+  struct Output {
+    std::string path;  // as it ends up on disk
+    std::string from;  // the source's path on disk, before the command
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> waves, raws;
+    std::vector<std::pair<std::string, std::string>> links;  // link, target
+    std::string arguments;
+    std::vector<Refusal> refused;
+    std::vector<Output> written;
+  };
+  const Case cases[] = {
+      {"each take's guard name is the other take",
+       {"take1.wav", "take2.wav"},
+       {"gong.raw"},
+       {},
+       "convert -r 11000 take1.wav take2.wav gong.raw",
+       {{"take1.wav", "TAKE2.WAV", "take2.wav"}, {"take2.wav", "TAKE1.WAV", "take1.wav"}},
+       {{"GONG.WAV", "gong.raw"}}},
+      {"the same, the other way round",
+       {"take1.wav", "take2.wav"},
+       {"gong.raw"},
+       {},
+       "convert -r 11000 gong.raw take2.wav take1.wav",
+       {{"take2.wav", "TAKE1.WAV", "take1.wav"}, {"take1.wav", "TAKE2.WAV", "take2.wav"}},
+       {{"GONG.WAV", "gong.raw"}}},
+      {"a raw file's output is the user's own WAVE file",
+       {"BELL.WAV"},
+       {"bell.raw"},
+       {},
+       "convert -r 11000 bell.raw BELL.WAV",
+       {{"bell.raw", "BELL.WAV", "BELL.WAV"}},
+       {{"BEL1.WAV", "BELL.WAV"}}},
+      {"the WAVE file spelled otherwise",
+       {"BELL.WAV"},
+       {"bell.raw"},
+       {},
+       "convert -r 11000 ./Bell.Wav bell.raw",
+       {{"bell.raw", "BELL.WAV", "./Bell.Wav"}},
+       {{"BEL1.WAV", "BELL.WAV"}}},
+      {"into an output directory that holds a source",
+       {"out/bell.wav"},
+       {"bell.raw"},
+       {},
+       "convert -r 11000 -o out bell.raw out/bell.wav",
+       {{"bell.raw", "out/BELL.WAV", "out/bell.wav"}},
+       {{"out/BEL1.WAV", "out/bell.wav"}}},
+      {"the output is a link to a source",
+       {},
+       {"bell.raw", "store/take.raw"},
+       {{"BELL.WAV", "store/take.raw"}},
+       "convert -r 11000 bell.raw store/take.raw",
+       {{"bell.raw", "BELL.WAV", "store/take.raw"}},
+       {{"store/TAKE.WAV", "store/take.raw"}}},
+      {"a source named through a link",
+       {"BELL.WAV"},
+       {"bell.raw"},
+       {{"echo.wav", "BELL.WAV"}},
+       "convert -r 11000 bell.raw echo.wav",
+       {{"bell.raw", "BELL.WAV", "echo.wav"}},
+       {{"ECH1.WAV", "BELL.WAV"}}},
+      // One file into its own name is not a batch of two: its guard name is written, whatever it
+      // holds.
+      {"a single take still replaces its guard name",
+       {"take1.wav", "take2.wav"},
+       {},
+       {},
+       "convert -r 11000 take1.wav",
+       {},
+       {{"take2.wav", "take1.wav"}}},
+  };
+  unsigned seed = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir.path());
+    fs::create_directories(dir / "out");
+    fs::create_directories(dir / "store");
+    for (const std::string& wave : c.waves) {
+      WriteFile(dir / wave, Concat(ExpectedHeader(60, 8000), PatternBytes(60, ++seed)));
+    }
+    for (const std::string& raw : c.raws) WriteFile(dir / raw, PatternBytes(70, ++seed));
+    for (const auto& [link, target] : c.links) fs::create_symlink(dir / target, dir / link);
+    Tree before = Snapshot(dir.path());
+
+    CliResult result = Run(c.arguments);
+
+    std::string reports;
+    for (const Refusal& refusal : c.refused) {
+      reports += "quavermill-cli: " + refusal.file + ": File I/O Error: writing " +
+                 (dir / refusal.destination).string() + " would replace " + refusal.source +
+                 ", a source of this command\n";
+    }
+    EXPECT_EQ(result.err, reports);
+    EXPECT_EQ(result.status, c.refused.empty() ? 0 : 1);
+    Tree expected = before;
+    for (const Output& output : c.written) {
+      std::vector<std::byte> source = before.files.at(output.from);
+      if (output.from.find(".wav") != std::string::npos ||
+          output.from.find(".WAV") != std::string::npos) {
+        source.erase(source.begin(), source.begin() + 44);
+      }
+      expected.files[output.path] = Concat(ExpectedHeader(source.size(), 11000), source);
+    }
+    EXPECT_EQ(Snapshot(dir.path()), expected);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/file_identity.h"
+
+// The files that one convert command reads, so that none of its outputs replaces one of them,
+// whether that file is converted before or after. Taken once, before the first conversion, so that
+// each output is checked in constant time.
+class BatchSources {
+ public:
+  // A file as the user named it (the name must outlive this), with the full path it stands for.
+  void Add(std::string_view named, const std::string& fullPath);
+
+  // The source, as the user named it, that writing the destination would replace; nothing when it
+  // would replace none of them.
+  std::optional<std::string_view> ReplacedBy(const std::string& destination) const;
+
+ private:
+  std::unordered_map<FileIdentity, std::string_view, FileIdentityHash> m_named;
+};

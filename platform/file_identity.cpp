@@ -1,0 +1,24 @@
+#include "file_identity.h"
+
+#include <sys/stat.h>
+
+#include <functional>
+
+#include "case_path.h"
+
+std::size_t FileIdentityHash::operator()(const FileIdentity& identity) const {
+  // Files of one batch mostly share a device: the inode tells them apart.
+  return std::hash<ino_t>{}(identity.inode) * 31 + std::hash<dev_t>{}(identity.device);
+}
+
+std::optional<FileIdentity> IdentityOfExisting(const std::string& path) {
+  std::optional<std::string> resolved = ResolveExistingPath(path);
+  if (!resolved) return std::nullopt;
+  return IdentityAt(*resolved);
+}
+
+std::optional<FileIdentity> IdentityAt(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino};
+}

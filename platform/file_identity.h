@@ -1,0 +1,26 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+// A file as the system knows it, whatever names (spellings, links, hard links) lead to it.
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+
+  bool operator==(const FileIdentity&) const = default;
+};
+
+struct FileIdentityHash {
+  std::size_t operator()(const FileIdentity& identity) const;
+};
+
+// The file that opening the path reads: found without regard to case, links followed. Nothing when
+// there is none.
+std::optional<FileIdentity> IdentityOfExisting(const std::string& path);
+
+// The same for a path already found as it is spelled on disk.
+std::optional<FileIdentity> IdentityAt(const std::string& path);
