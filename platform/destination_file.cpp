@@ -14,6 +14,7 @@
 #include "case_path.h"
 #include "directory_index.h"
 #include "file_calls.h"
+#include "leftover_parts.h"
 
 namespace {
 
@@ -70,22 +71,18 @@ std::optional<std::string> FollowPermittedLinks(const std::string& path) {
   return std::nullopt;
 }
 
-// The leading dot keeps the file out of directory listings; the name does not grow with the
-// destination's, which may already be as long as a name can be.
-std::string TemporaryName(const std::string& directory) {
-  static unsigned serial = 0;
-  return directory + ".quavermill-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) +
-         ".part";
-}
-
 UniqueFd CreateNamedTemporary(const std::string& directory, std::string& temporaryPath) {
+  SweepLeftoverParts(directory);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporaryPath = TemporaryName(directory);
+    temporaryPath = NewPartPath(directory);
     // Noted before it exists, so that no moment passes in which a signal would leave it behind.
     NoteUnfinished(temporaryPath);
     UniqueFd fd(ActiveFileCalls().open(temporaryPath.c_str(),
                                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (fd.IsOpen()) return fd;
+    if (fd.IsOpen()) {
+      HoldPart(fd.Get());
+      return fd;
+    }
     if (errno != EEXIST) break;
   }
   ForgetUnfinished();
@@ -106,10 +103,13 @@ bool LinkUnnamed(int fd, const std::string& path) {
   return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
-// The unnamed file gets a hidden name beside the destination, for the rename that replaces it.
+// The unnamed file gets a hidden name beside the destination, for the rename that replaces it. It
+// is a part like any other for that moment, which kill -9 may make its last.
 bool NameUnnamed(int fd, const std::string& directory, std::string& temporaryPath) {
+  SweepLeftoverParts(directory);
+  HoldPart(fd);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporaryPath = TemporaryName(directory);
+    temporaryPath = NewPartPath(directory);
     NoteUnfinished(temporaryPath);
     if (LinkUnnamed(fd, temporaryPath)) return true;
     if (errno != EEXIST) break;
@@ -125,6 +125,17 @@ std::optional<std::string> WrittenPath(const std::string& path) {
   std::optional<std::string> resolved = ResolveCreationPath(path);
   if (!resolved) return std::nullopt;
   return FollowPermittedLinks(*resolved);
+}
+
+// As cp keeps them when it writes over a file: the owner and group where the system lets them be
+// set (root may give a file to anyone, others their own file a group they belong to; elsewhere it
+// stays the user's, as any file the user makes), and the mode after them, since a change of owner
+// clears the set-id bits.
+void KeepOwnerAndMode(int fd, const struct stat& replaced) {
+  if (::fchown(fd, replaced.st_uid, replaced.st_gid) != 0) {
+    (void)!::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid);
+  }
+  ::fchmod(fd, replaced.st_mode & 07777);
 }
 
 }  // namespace
@@ -152,8 +163,7 @@ std::optional<DestinationFile> DestinationFile::Create(const std::string& path) 
   struct stat entry;
   bool replaces = exists || ::lstat(finalPath->c_str(), &entry) == 0;
   DestinationFile file(std::move(fd), std::move(temporaryPath), std::move(*finalPath), replaces);
-  // The replacement keeps the permissions the user gave the file it replaces.
-  if (exists && S_ISREG(existing.st_mode)) ::fchmod(file.m_fd.Get(), existing.st_mode & 07777);
+  if (exists && S_ISREG(existing.st_mode)) KeepOwnerAndMode(file.m_fd.Get(), existing);
   return file;
 }
 

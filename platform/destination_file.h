@@ -13,7 +13,7 @@
 // earlier one intact. Where the file system allows, the file has no name at all until then, so that
 // nothing is left behind whatever ends the program; elsewhere it has a hidden temporary name
 // beside the destination, which InstallInterruptCleanup removes on every signal that can be
-// caught.
+// caught, and the next conversion into that directory once kill -9 has left it behind.
 class DestinationFile {
  public:
   // Fails when the directory is missing or not writable, when the destination exists and is a

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,10 +13,12 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "engine/conversion_error.h"
 #include "platform/destination_file.h"
 #include "platform/file_calls.h"
+#include "platform/unique_fd.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -532,5 +535,169 @@ const StopCase kStopCases[] = {
     {"broken pipe, named", SIGPIPE, false},
 };
 INSTANTIATE_TEST_SUITE_P(Signals, StoppedConversionTest, testing::ValuesIn(kStopCases));
+
+// Where no unnamed file can be made: through the seam, or on a real FUSE mount, which offers none.
+struct PartPlace {
+  const char* name;
+  bool fuse;
+};
+
+void PrintTo(const PartPlace& c, std::ostream* os) { *os << c.name; }
+
+bool IsPart(const std::string& name) {
+  return name.starts_with(".quavermill-") && name.ends_with(".part");
+}
+
+// A part that kill -9 left is removed by the next conversion into its directory, and only a part
+// whose writer is gone.
+class LeftoverPartTest : public ConversionTest, public testing::WithParamInterface<PartPlace> {
+ protected:
+  void SetUp() override {
+    ConversionTest::SetUp();
+    place = dir.path();
+    if (GetParam().fuse) {
+      mount.emplace(dir.path());
+      if (!mount->IsMounted()) GTEST_SKIP() << "no FUSE mount can be made here";
+      place = mount->path();
+    }
+    WriteFile(place / "BELL.RAW", PatternBytes(3000000));
+    WriteFile(place / "BELL.WAV", earlier);
+    WriteFile(place / "GONG.RAW", PatternBytes(500, 4));
+  }
+
+  FileCalls Calls(ssize_t (*write)(int, const void*, std::size_t)) const {
+    return {&::read, write, GetParam().fuse ? &SystemOpen : &OpenWithoutUnnamedFiles};
+  }
+  bool ConvertHere(const std::string& source, const std::string& destination) {
+    FileCallsOverride calls(Calls(&::write));
+    return ConvertSoundFile((place / source).string(), (place / destination).string(), 22000);
+  }
+  // A conversion in a child process, stalled midway through its copy with its part written.
+  pid_t StartStalledConversion() {
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
+    pid_t child = ::fork();
+    if (child == 0) {
+      InstallInterruptCleanup();
+      g_stalledFd = ready[1];
+      ActiveFileCalls() = Calls(&WriteThatStalls);
+      ConvertSoundFile((place / "BELL.RAW").string(), (place / "BELL.WAV").string(), 22000);
+      ::_exit(0);
+    }
+    // Only the child's end left open: a child that never stalls ends the read.
+    ::close(ready[1]);
+    char byte = 0;
+    bool stalled = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    return stalled ? child : -1;
+  }
+  std::vector<std::string> Parts() const {
+    std::vector<std::string> parts = NamesIn(place);
+    std::erase_if(parts, [](const std::string& name) { return !IsPart(name); });
+    return parts;
+  }
+  void ExpectOnly(const std::vector<std::string>& names) const {
+    EXPECT_EQ(NamesIn(place), names);
+    EXPECT_EQ(ReadFile(place / "BELL.WAV"), earlier);
+  }
+
+  std::vector<std::byte> earlier = PatternBytes(33, 9);
+  std::optional<FuseMount> mount;
+  fs::path place;
+};
+
+TEST_P(LeftoverPartTest, APartThatKillLeftIsRemovedByTheNextConversion) {
+  pid_t writer = StartStalledConversion();
+  ASSERT_GT(writer, 0);
+  ::kill(writer, SIGKILL);
+  ::waitpid(writer, nullptr, 0);
+  ASSERT_EQ(Parts().size(), 1u);
+
+  ASSERT_TRUE(ConvertHere("GONG.RAW", "GONG.WAV"));
+  ExpectOnly({"BELL.RAW", "BELL.WAV", "GONG.RAW", "GONG.WAV"});
+}
+
+TEST_P(LeftoverPartTest, APartStillBeingWrittenIsLeftToItsWriter) {
+  pid_t writer = StartStalledConversion();
+  ASSERT_GT(writer, 0);
+  std::vector<std::string> parts = Parts();
+  ASSERT_EQ(parts.size(), 1u);
+
+  EXPECT_TRUE(ConvertHere("GONG.RAW", "GONG.WAV"));
+  EXPECT_EQ(Parts(), parts);
+  ::kill(writer, SIGTERM);
+  ::waitpid(writer, nullptr, 0);
+  ExpectOnly({"BELL.RAW", "BELL.WAV", "GONG.RAW", "GONG.WAV"});
+}
+
+pid_t EndedProcess() {
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+// A writer may be out of sight (in another pid namespace, on another machine) and still hold its
+// part's lock; and a name that merely looks like a part is someone else's file.
+TEST_P(LeftoverPartTest, OnlyAnAbandonedPartIsRemoved) {
+  std::string ended = std::to_string(EndedProcess());
+  std::string living = std::to_string(::getppid());
+  std::string abandoned = ".quavermill-" + ended + "-0.part";
+  std::string locked = ".quavermill-" + ended + "-1.part";
+  const std::string kept[] = {
+      locked,
+      ".quavermill-" + living + "-0.part",
+      ".quavermill-notes.part",
+      ".quavermill-" + ended + "-2.part.old",
+      ".quavermill-" + ended + "-x.part",
+      "quavermill-" + ended + "-3.part",
+  };
+  WriteFile(place / abandoned, PatternBytes(10));
+  for (const std::string& name : kept) WriteFile(place / name, PatternBytes(10));
+  fs::create_directory(place / (".quavermill-" + ended + "-4.part"));
+  UniqueFd lockedPart(::open((place / locked).c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_EQ(::flock(lockedPart.Get(), LOCK_EX | LOCK_NB), 0);
+
+  ASSERT_TRUE(ConvertHere("GONG.RAW", "GONG.WAV"));
+  std::vector<std::string> expected = {"BELL.RAW", "BELL.WAV", "GONG.RAW", "GONG.WAV",
+                                       ".quavermill-" + ended + "-4.part"};
+  expected.insert(expected.end(), std::begin(kept), std::end(kept));
+  std::sort(expected.begin(), expected.end());
+  ExpectOnly(expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, LeftoverPartTest,
+                         testing::Values(PartPlace{"NoUnnamedFiles", false},
+                                         PartPlace{"FuseMount", true}),
+                         [](const testing::TestParamInfo<PartPlace>& info) {
+                           return info.param.name;
+                         });
+
+// As root: a replaced output stays the user's it was, in its group, with its mode, set-id bits
+// and all, whichever way the new file was made.
+TEST_F(ConversionTest, AReplacedOutputKeepsItsOwnerGroupAndMode) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "only root may give a file to another user";
+  constexpr uid_t kOwner = 54321;
+  constexpr gid_t kGroup = 54322;
+  for (mode_t mode : {mode_t{0640}, mode_t{06755}}) {
+    for (bool unnamed : {true, false}) {
+      SCOPED_TRACE(testing::Message() << std::oct << mode << (unnamed ? " unnamed" : " named"));
+      WriteFile(dir / "BELL.RAW", PatternBytes(50));
+      WriteFile(dir / "BELL.WAV", PatternBytes(5000));
+      ASSERT_EQ(::chown((dir / "BELL.WAV").c_str(), kOwner, kGroup), 0);
+      ASSERT_EQ(::chmod((dir / "BELL.WAV").c_str(), mode), 0);
+      FileCallsOverride calls(
+          {&::read, &::write, unnamed ? &SystemOpen : &OpenWithoutUnnamedFiles});
+
+      ASSERT_TRUE(Convert("BELL.RAW", "BELL.WAV", 22000));
+      struct stat info;
+      ASSERT_EQ(::stat((dir / "BELL.WAV").c_str(), &info), 0);
+      EXPECT_EQ(info.st_size, 94);
+      EXPECT_EQ(info.st_uid, kOwner);
+      EXPECT_EQ(info.st_gid, kGroup);
+      EXPECT_EQ(info.st_mode & 07777, mode);
+    }
+  }
+}
 
 }  // namespace

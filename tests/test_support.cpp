@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <sndfile.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -113,3 +114,29 @@ std::vector<std::byte> Concat(std::vector<std::byte> a, const std::vector<std::b
 }
 
 bool RunningAsRoot() { return ::geteuid() == 0; }
+
+namespace {
+
+constexpr long kFuseSuperMagic = 0x65735546;
+
+bool IsFuse(const std::filesystem::path& path) {
+  struct statfs info;
+  return ::statfs(path.c_str(), &info) == 0 && info.f_type == kFuseSuperMagic;
+}
+
+}  // namespace
+
+FuseMount::FuseMount(const std::filesystem::path& directory) {
+  if (::access("/dev/fuse", R_OK | W_OK) != 0) return;
+  std::string command = "bindfs --no-allow-other '" + directory.string() + "' '" + path().string() +
+                        "' >/dev/null 2>&1";
+  m_mounted = std::system(command.c_str()) == 0 && IsFuse(path());
+}
+
+FuseMount::~FuseMount() {
+  if (!m_mounted) return;
+  std::string point = path().string();
+  std::string command =
+      "fusermount3 -u '" + point + "' 2>/dev/null || umount '" + point + "' 2>/dev/null";
+  (void)!std::system(command.c_str());
+}

@@ -57,3 +57,21 @@ std::vector<std::byte> ExpectedHeader(std::uint32_t dataLength, std::uint32_t sa
 std::vector<std::byte> Concat(std::vector<std::byte> a, const std::vector<std::byte>& b);
 
 bool RunningAsRoot();
+
+// The directory seen through a FUSE mount (bindfs) for the life of the object: a file system that
+// makes no unnamed files. Not mounted where FUSE cannot be had (no /dev/fuse, no bindfs, a mount
+// that fails).
+class FuseMount {
+ public:
+  explicit FuseMount(const std::filesystem::path& directory);
+  ~FuseMount();
+  FuseMount(const FuseMount&) = delete;
+  FuseMount& operator=(const FuseMount&) = delete;
+
+  bool IsMounted() const { return m_mounted; }
+  const std::filesystem::path& path() const { return m_point.path(); }
+
+ private:
+  TempDir m_point;
+  bool m_mounted = false;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+// Where no unnamed file can be made, a conversion writes a hidden "part" beside its destination,
+// which a program killed outright (kill -9) cannot remove. Each part's name carries its writer's
+// process id, and the writer holds a lock on it for as long as it lives, so that a later run can
+// tell a part whose writer is gone from one still being written.
+
+// A fresh hidden name for a part of this process in the directory ("" is the current one).
+std::string NewPartPath(const std::string& directory);
+
+// Marks the part as being written, for as long as the descriptor (or a copy of it) stays open.
+void HoldPart(int fd);
+
+// Removes the parts in the directory whose writers are gone: the process the name carries has
+// ended, and no one holds the part's lock. Reads a directory at most once in a process, so that a
+// batch into one directory stays linear.
+void SweepLeftoverParts(const std::string& directory);
