@@ -9,6 +9,7 @@
 #include "names/paths.h"
 #include "platform/case_path.h"
 #include "platform/sound_output.h"
+#include "platform/source_file.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ BatchSources SourcesOf(const BatchRequest& request) {
 
 Outcome Convert(const std::string& file, const BatchRequest& request, const BatchSources& sources) {
   std::optional<ConversionPaths> paths = PathsForConversion(file, request.outputDirectory);
-  if (!paths) return CannotOpen();
+  if (!paths || !NamesSourceFile(paths->source)) return CannotOpen();
   std::string destination = FinalDestination(paths->source, paths->destination);
   if (request.noClobber) {
     if (std::optional<std::string> existing = ResolveExistingPath(destination)) {

@@ -18,6 +18,11 @@ bool IsRegularFile(const std::string& path) {
 
 }  // namespace
 
+bool NamesSourceFile(const std::string& path) {
+  std::optional<std::string> resolved = ResolveExistingPath(path);
+  return resolved && IsRegularFile(*resolved);
+}
+
 std::optional<SourceFile> SourceFile::Open(const std::string& path) {
   std::optional<std::string> resolved = ResolveExistingPath(path);
   // Checked before opening, since merely opening some devices has effects.

@@ -8,6 +8,10 @@
 
 #include "unique_fd.h"
 
+// Whether the path names what SourceFile::Open takes, so that a name no conversion could read is
+// reported as such before anything is decided about its output.
+bool NamesSourceFile(const std::string& path);
+
 // A sound file opened for reading only.
 class SourceFile {
  public:

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -384,7 +385,8 @@ TEST_F(MainWindowTest, ALetterAloneOnAButtonActsAsAltAndTheLetterFocusIncluded) 
   };
   for (const Start& start : starts) {
     for (Qt::Key letter : letters) {
-      SCOPED_TRACE(std::string(start.focused) + ", " + QTest::toString(letter));
+      SCOPED_TRACE(std::string(start.focused) + ", " +
+                   QKeySequence(letter).toString().toStdString());
       Outcome withAlt = press(start, letter, Qt::AltModifier);
       Outcome alone = press(start, letter, Qt::NoModifier);
       EXPECT_EQ(alone.focused, withAlt.focused);

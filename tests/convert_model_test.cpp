@@ -1,0 +1,304 @@
+// A model check of `quavermill-cli convert`: random batches over small generated trees, each
+// checked against an independent account of what the command may change. Set
+// QUAVERMILL_MODEL_SEED to repeat a run (each failure prints the seed of its round) and
+// QUAVERMILL_MODEL_ROUNDS to run more or fewer rounds.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "model/cli_process.h"
+#include "model/convert_oracle.h"
+#include "model/tree.h"
+#include "model/tree_generator.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+using model::BatchGenerator;
+using model::ChangedPaths;
+using model::CliOutcome;
+using model::ConvertCommand;
+using model::Describe;
+using model::Differences;
+using model::ExpectedLine;
+using model::PredictConvert;
+using model::Prediction;
+using model::RunCli;
+using model::Runner;
+using model::Snapshot;
+using model::Tree;
+using model::Unsure;
+
+namespace {
+
+constexpr std::uint64_t kDefaultRounds = 100;
+constexpr int kCommandsPerRound = 3;
+constexpr int kTriesForADecidableCommand = 50;
+constexpr int kFailuresShownInFull = 3;
+
+std::optional<std::uint64_t> NumberFromEnvironment(const char* name) {
+  const char* text = std::getenv(name);
+  if (!text || !*text) return {};
+  std::uint64_t value = 0;
+  auto [end, error] = std::from_chars(text, text + std::char_traits<char>::length(text), value);
+  if (error != std::errc() || *end) {
+    throw std::invalid_argument(std::string(name) + " is no number");
+  }
+  return value;
+}
+
+// Each round's seed is made from the one before (a splitmix64 step), so that a failing round can be
+// run again alone from its own seed.
+std::uint64_t NextSeed(std::uint64_t seed) {
+  std::uint64_t z = seed + 0x9e3779b97f4a7c15u;
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+  return z ^ (z >> 31);
+}
+
+std::string ShellWords(const std::vector<std::string>& words) {
+  std::string line = "quavermill-cli";
+  for (const std::string& word : words) {
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    line += " " + quoted + "'";
+  }
+  return line;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string Expected(const ExpectedLine& line) {
+  return "quavermill-cli: " + line.file + ": " + line.message + (line.exact ? "" : "...");
+}
+
+bool Matches(const std::string& actual, const ExpectedLine& line) {
+  std::string wanted = "quavermill-cli: " + line.file + ": " + line.message;
+  return line.exact ? actual == wanted
+                    : actual.starts_with(wanted) && actual.size() > wanted.size();
+}
+
+// Runs one command and holds it to the model: nothing when it kept to it, else a full account.
+std::optional<std::string> RunAndCheck(const fs::path& root, const std::vector<std::string>& words,
+                                       const Runner& runner, const Tree& before,
+                                       const Prediction& prediction, const fs::path& logs) {
+  CliOutcome outcome = RunCli(QUAVERMILL_CLI, root, words, runner.umask, logs);
+  std::ostringstream faults;
+  if (!outcome.ended) faults << "it did not end and was killed\n";
+  if (outcome.status != prediction.status) {
+    faults << "exit status " << outcome.status << ", expected " << prediction.status << '\n';
+  }
+  if (!outcome.out.empty()) faults << "standard output was not empty: " << outcome.out << '\n';
+  std::vector<std::string> lines = Lines(outcome.err);
+  bool linesMatch = lines.size() == prediction.lines.size();
+  for (std::size_t i = 0; linesMatch && i < lines.size(); ++i) {
+    linesMatch = Matches(lines[i], prediction.lines[i]);
+  }
+  if (!linesMatch) {
+    faults << "standard error:\n" << outcome.err << "expected on standard error:\n";
+    for (const ExpectedLine& line : prediction.lines) faults << Expected(line) << '\n';
+  }
+  Tree after = Snapshot(root);
+  if (std::string differences = Differences(prediction.after, after); !differences.empty()) {
+    faults << "the tree differs from the model:\n" << differences;
+  }
+  if (faults.str().empty()) return {};
+  char mask[8];
+  std::snprintf(mask, sizeof mask, "%03o", static_cast<unsigned>(runner.umask));
+  return "command (umask " + std::string(mask) + ", in " + root.string() + "):\n  " +
+         ShellWords(words) + "\ntree before:\n" + Describe(before) + faults.str();
+}
+
+// Counts what the files of a command came to, so that a run shows what it has exercised.
+void Tally(const Tree& before, const Prediction& prediction, std::map<std::string, int>& outcomes) {
+  for (const std::string& path : ChangedPaths(before, prediction.after)) {
+    ++outcomes[before.count(path) ? "an output replaced" : "an output created"];
+  }
+  for (const ExpectedLine& line : prediction.lines) {
+    if (line.message.empty()) {
+      ++outcomes["kept: a source of the same command"];
+    } else {
+      ++outcomes[line.exact ? line.message : "skipped: --no-clobber"];
+    }
+  }
+}
+
+Runner ThisRunner(mode_t umask) { return Runner{::geteuid(), ::getegid(), umask, RunningAsRoot()}; }
+
+TEST(ConvertModelTest, RandomBatchesChangeNothingButTheirOutputs) {
+  std::uint64_t seed =
+      NumberFromEnvironment("QUAVERMILL_MODEL_SEED")
+          .value_or((std::uint64_t{std::random_device{}()} << 32) | std::random_device{}());
+  std::uint64_t rounds = NumberFromEnvironment("QUAVERMILL_MODEL_ROUNDS").value_or(kDefaultRounds);
+  std::cout << "convert model check: QUAVERMILL_MODEL_SEED=" << seed
+            << " QUAVERMILL_MODEL_ROUNDS=" << rounds << std::endl;
+  std::map<std::string, int> avoided, outcomes;
+  int commands = 0, failures = 0;
+  std::uint64_t roundSeed = seed;
+  for (std::uint64_t round = 0; round < rounds; ++round, roundSeed = NextSeed(roundSeed)) {
+    TempDir tree, logs;
+    BatchGenerator generator(roundSeed, tree.path(), RunningAsRoot());
+    generator.MakeTree();
+    for (int command = 1; command <= kCommandsPerRound; ++command) {
+      Tree before = Snapshot(tree.path());
+      Runner runner = ThisRunner(generator.MakeUmask());
+      std::optional<ConvertCommand> chosen;
+      std::optional<Prediction> prediction;
+      for (int tries = 0; !prediction && tries < kTriesForADecidableCommand; ++tries) {
+        chosen = generator.MakeCommand(before);
+        auto verdict = PredictConvert(before, tree.path().string(), *chosen, runner);
+        if (auto* sure = std::get_if<Prediction>(&verdict)) {
+          prediction = *sure;
+        } else {
+          ++avoided[std::get<Unsure>(verdict).reason];
+        }
+      }
+      if (!prediction) continue;
+      ++commands;
+      Tally(before, *prediction, outcomes);
+      std::vector<std::string> words = generator.SpellArguments(*chosen);
+      std::optional<std::string> fault =
+          RunAndCheck(tree.path(), words, runner, before, *prediction, logs.path());
+      if (!fault) continue;
+      std::string repeat = "QUAVERMILL_MODEL_SEED=" + std::to_string(roundSeed) +
+                           " QUAVERMILL_MODEL_ROUNDS=1 repeats round " + std::to_string(round) +
+                           ", command " + std::to_string(command);
+      if (++failures <= kFailuresShownInFull) {
+        ADD_FAILURE() << repeat << "\n" << *fault;
+      } else {
+        ADD_FAILURE() << repeat;
+      }
+      break;  // the tree no longer is what the model holds
+    }
+  }
+  std::cout << "ran " << commands << " commands in " << rounds << " rounds; " << failures
+            << " failed\nwhat the files of the commands came to:\n";
+  for (const auto& [outcome, count] : outcomes) {
+    std::cout << "  " << count << "  " << outcome << '\n';
+  }
+  std::cout << "commands not run where the model cannot say:\n";
+  for (const auto& [reason, count] : avoided) std::cout << "  " << count << "  " << reason << '\n';
+}
+
+// A small tree, written one entry a line: "dir/" a directory, "name -> target" a link,
+// "name = other" a hard link, "name SIZE [MODE]" a file of SIZE bytes.
+void MakeTree(const fs::path& root, const std::vector<std::string>& entries) {
+  for (const std::string& entry : entries) {
+    std::istringstream words(entry);
+    std::string path, sign, value;
+    words >> path >> sign >> value;
+    if (path.ends_with('/')) {
+      fs::create_directory(root / path);
+    } else if (sign == "->") {
+      fs::create_symlink(value, root / path);
+    } else if (sign == "=") {
+      fs::create_hard_link(root / value, root / path);
+    } else {
+      WriteFile(root / path, PatternBytes(std::stoul(sign), static_cast<unsigned>(path.size())));
+      if (!value.empty()) ::chmod((root / path).c_str(), std::stoul(value, nullptr, 8));
+    }
+  }
+}
+
+struct KnownBatch {
+  const char* name;
+  std::vector<std::string> tree;
+  ConvertCommand command;
+  std::vector<std::string> changed;  // the only entries that may appear or change
+  int status;
+};
+
+void PrintTo(const KnownBatch& batch, std::ostream* os) { *os << batch.name; }
+
+class KnownBatchTest : public testing::TestWithParam<KnownBatch> {};
+
+// Batches whose outcome is known by heart, held both to that and to the model.
+TEST_P(KnownBatchTest, ChangesOnlyItsOutputs) {
+  const KnownBatch& batch = GetParam();
+  TempDir root, logs;
+  MakeTree(root.path(), batch.tree);
+  Tree before = Snapshot(root.path());
+  Runner runner = ThisRunner(022);
+  auto verdict = PredictConvert(before, root.path().string(), batch.command, runner);
+  ASSERT_TRUE(std::holds_alternative<Prediction>(verdict)) << std::get<Unsure>(verdict).reason;
+  const Prediction& prediction = std::get<Prediction>(verdict);
+  EXPECT_EQ(ChangedPaths(before, prediction.after), batch.changed) << "the model itself";
+  EXPECT_EQ(prediction.status, batch.status) << "the model itself";
+
+  std::vector<std::string> words = {"convert", "-r", std::to_string(batch.command.rate)};
+  if (batch.command.noClobber) words.push_back("-n");
+  if (batch.command.outputDirectory) words.push_back("--output=" + *batch.command.outputDirectory);
+  words.push_back("--");
+  words.insert(words.end(), batch.command.files.begin(), batch.command.files.end());
+  std::optional<std::string> fault =
+      RunAndCheck(root.path(), words, runner, before, prediction, logs.path());
+  EXPECT_FALSE(fault) << *fault;
+  EXPECT_EQ(ChangedPaths(before, Snapshot(root.path())), batch.changed);
+}
+
+const std::vector<std::string> kLinkedStore = {
+    "store/",          "store/sub/", "work/", "work/link -> ../store/sub", "store/bell.raw 100",
+    "work/bell.raw 60"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Batches, KnownBatchTest,
+    testing::Values(KnownBatch{"GuardNamesThatMeetReplaceNeitherSource",
+                               {"take1.wav 100", "take2.wav 120"},
+                               {.files = {"take1.wav", "take2.wav"}},
+                               {},
+                               1},
+                    KnownBatch{"ASourceNamedAsAnotherOutputIsKept",
+                               {"bell.raw 100", "BELL.WAV 120"},
+                               {.files = {"bell.raw", "BELL.WAV"}},
+                               {"BEL1.WAV"},
+                               1},
+                    KnownBatch{"AMissingFileIsMissingThoughItsOutputWouldBeASource",
+                               {"bell.wav 50"},
+                               {.files = {"bell.raw", "bell.wav"}},
+                               {"BEL1.WAV"},
+                               1},
+                    KnownBatch{"OneFileStillReplacesItsGuardName",
+                               {"take1.wav 100", "TAKE2.WAV 7"},
+                               {.files = {"take1.wav"}},
+                               {"TAKE2.WAV"},
+                               0},
+                    KnownBatch{"DotDotAfterALinkReadsBesideTheTarget",
+                               kLinkedStore,
+                               {.files = {"work/link/../bell.raw"}},
+                               {"store/BELL.WAV"},
+                               0},
+                    KnownBatch{"DotDotAfterALinkIntoAnOutputDirectory",
+                               kLinkedStore,
+                               {.files = {"work/LINK/../Bell.raw"}, .outputDirectory = "work"},
+                               {"work/BELL.WAV"},
+                               0},
+                    KnownBatch{"AReplacedOutputKeepsItsModeAndItsOtherLinkItsBytes",
+                               {"bell.raw 100", "BELL.WAV 9 0640", "keep.dat = BELL.WAV"},
+                               {.files = {"bell.raw"}},
+                               {"BELL.WAV"},
+                               0},
+                    KnownBatch{"NoClobberLeavesAnOutputInAnyCase",
+                               {"bell.raw 100", "bell.wav 9", "gong.raw 5"},
+                               {.files = {"bell.raw", "gong.raw"}, .noClobber = true},
+                               {"GONG.WAV"},
+                               0}),
+    [](const testing::TestParamInfo<KnownBatch>& info) { return std::string(info.param.name); });
+
+}  // namespace
