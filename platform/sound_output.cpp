@@ -69,7 +69,7 @@ std::optional<unsigned> GrantedRate(snd_pcm_t* pcm) {
 }
 
 std::string CannotPlay(const std::string& reason) {
-  return std::string("Unable to play the sound on ALSA device \"") + kDeviceName + "\": " + reason;
+  return std::string("cannot play on ALSA device \"") + kDeviceName + "\": " + reason;
 }
 
 // The device set up for the sound, or why it cannot take it.

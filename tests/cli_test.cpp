@@ -264,7 +264,7 @@ TEST_F(CliTest, APlaybackFailureNamesTheFileAndTheBatchGoesOn) {
     std::string line;
     ASSERT_TRUE(std::getline(lines, line));
     EXPECT_EQ(line.rfind(std::string("quavermill-cli: ") + file +
-                             ": Unable to play the sound on ALSA device \"default\": ",
+                             ": cannot play on ALSA device \"default\": ",
                          0),
               0u)
         << line;

@@ -883,7 +883,7 @@ TEST_F(MainWindowTest, ASoundThatCannotBePlayedIsAnErrorBoxSayingWhy) {
   EXPECT_EQ(answerer.seen[0].caption, "Error");
   EXPECT_EQ(answerer.seen[0].icon, QMessageBox::Critical);
   EXPECT_EQ(answerer.seen[0].text,
-            "Unable to play the sound on ALSA device \"default\": No such file or directory");
+            "Cannot play on ALSA device \"default\": No such file or directory");
   EXPECT_TRUE(answerer.seen[0].underWaitCursor);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(window->isVisible());

@@ -65,8 +65,8 @@ TEST_F(SoundOutputTest, AMissingDeviceFailsAtOnceNamingTheDeviceAndTheReason) {
   auto elapsed = std::chrono::steady_clock::now() - started;
 
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(failure, std::string("Unable to play the sound on ALSA device \"default\": ") +
-                         snd_strerror(-ENOENT));
+  EXPECT_EQ(failure,
+            std::string("cannot play on ALSA device \"default\": ") + snd_strerror(-ENOENT));
   EXPECT_LT(elapsed, std::chrono::seconds(2));
 }
 
@@ -132,7 +132,7 @@ TEST_F(SoundOutputTest, RefusesWhatIsNotAnEightBitMonoImage) {
   auto expectRefused = [&](const std::vector<std::byte>& image, const char* what) {
     SCOPED_TRACE(what);
     EXPECT_EQ(PlayWaveImage(image),
-              "Unable to play the sound on ALSA device \"default\": not an "
+              "cannot play on ALSA device \"default\": not an "
               "8-bit mono PCM WAVE image");
     EXPECT_FALSE(std::filesystem::exists(dir / "captured.raw"));
   };

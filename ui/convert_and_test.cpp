@@ -1,4 +1,6 @@
+#include <cctype>
 #include <optional>
+#include <string>
 
 #include "control_ids.h"
 #include "engine/conversion_error.h"
@@ -69,6 +71,11 @@ void MainWindow::Play(const SoundImage& image) {
   SoundPlayed played =
       sndPlaySound(this, GetDlgItem(this, ControlId::ExitButton), image.data(), SND_MEMORY);
   m_playing = false;
-  if (played.failure) MessageBox(this, *played.failure, "Error", MB_OK | MB_ICONSTOP);
+  if (played.failure) {
+    // The shell tool's line goes on after the file's name; the box begins a sentence.
+    std::string text = *played.failure;
+    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    MessageBox(this, text, "Error", MB_OK | MB_ICONSTOP);
+  }
   if (played.end == SoundEnd::WindowClosing) close();
 }
