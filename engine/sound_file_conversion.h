@@ -11,8 +11,9 @@
 // destination name's extension dot is changed ('1' becomes '2', anything else '1') and the file is
 // written under that name.
 //
-// On failure it returns false with ConversionError set (ceCannotOpen or ceIoError), and the
-// destination is as it was before the call.
+// On failure it returns false with ConversionError set, and the destination is as it was before
+// the call: ceCannotOpen for a source that cannot be opened, ceNoMemory when no block to copy
+// through can be allocated, ceIoError for any other failure.
 bool ConvertSoundFile(const std::string& sourcePath, const std::string& destinationPath,
                       std::int32_t sampleRate, SampleEncoding encoding = SampleEncoding::Unsigned);
 
