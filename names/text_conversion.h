@@ -1,11 +1,10 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "platform/ascii_case.h"
 
-// Names are kept in one character set, UTF-8, so there is nothing to convert.
-inline std::string OemToAnsi(std::string text) { return text; }
-
+// Names are kept in one character set, UTF-8, so no name is converted from another on its way in.
 // Only ASCII letters change, so that the bytes of other characters pass unchanged.
 inline std::string AnsiUpper(std::string text) { return UpperCaseAscii(std::move(text)); }
