@@ -100,6 +100,12 @@ void BM_Convert(benchmark::State& state) {
 }
 
 // The shell tool as a user runs it, a process of its own like cat's: the fair comparison.
+//
+// The engine's copy block sizes rest on a comparison with cat like this one, made with each block
+// size from 32 KiB to 4 MiB (4 MiB is not among Sizes; add it to see the small-sound case). For a
+// large sound, 1 MiB is the smallest block that copies as fast as cat: 0.97-1.03x its time from
+// 64 MiB on, where 256 KiB takes 1.06-1.11x, 32 KiB 1.4x and 2 MiB 1.09x. Under 32 MiB, 256 KiB
+// is the fastest: 1.19x at 4 MiB, where 1 MiB takes 1.39x.
 void CliConvert(benchmark::State& state, bool replacing) {
   fs::path source = SourceOf(state.range(0));
   fs::path destination = BenchDir() / ("SOURCE-" + std::to_string(state.range(0)) + ".WAV");

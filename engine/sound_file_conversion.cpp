@@ -16,11 +16,9 @@
 
 namespace {
 
-// Measured on this host from 32 KiB to 4 MiB against a plain copy of the same file (cat): for a
-// large sound, 1 MiB is the smallest block that copies as fast as the copy (0.97-1.03x its time
-// from 64 MiB on; 256 KiB 1.06-1.11x, 32 KiB 1.4x, 2 MiB 1.09x). A smaller sound pays more for
-// first touching a large block than it gains: under 32 MiB, 256 KiB is the fastest (1.19x at
-// 4 MiB, where 1 MiB costs 1.39x).
+// For a large sound, 1 MiB is the smallest block that copies as fast as a plain copy of the file;
+// a larger one gains nothing. A smaller sound pays more for first touching a large block than it
+// gains, so under 32 MiB the block is 256 KiB. The measurements are in bench/convert_bench.cpp.
 constexpr std::int64_t kCopyBlockSize = std::int64_t{1} << 20;
 constexpr std::int64_t kSmallSoundCopyBlockSize = 256 << 10;
 constexpr std::int64_t kSmallSoundLength = std::int64_t{32} << 20;
