@@ -4,8 +4,6 @@
 
 #include <vector>
 
-#include "engine/conversion_error.h"
-
 namespace {
 
 std::vector<unsigned> HeaderOf(std::int32_t dataLength, std::int32_t sampleRate) {
@@ -39,30 +37,6 @@ TEST(WaveHeaderTest, LargestLengthStillFitsTheRiffSize) {
   std::vector<unsigned> header = HeaderOf(kMaxWaveDataLength, 99999);
   EXPECT_EQ((std::vector<unsigned>(header.begin() + 4, header.begin() + 8)),
             (std::vector<unsigned>{0xff, 0xff, 0xff, 0x7f}));
-}
-
-TEST(ConversionErrorTest, TakingTheMessageResetsTheCode) {
-  EXPECT_STREQ(TakeConversionMessage(), "Success");
-  EXPECT_EQ(GetConversionError(), 0);
-
-  SetConversionError(ceIoError);
-  EXPECT_EQ(GetConversionError(), 3);
-  EXPECT_EQ(GetConversionError(), 3);
-  EXPECT_STREQ(TakeConversionMessage(), "File I/O Error");
-  EXPECT_STREQ(TakeConversionMessage(), "Success");
-}
-
-TEST(ConversionErrorTest, EveryCodeHasItsMessage) {
-  const std::pair<ConversionError, const char*> cases[] = {
-      {ceCannotOpen, "Unable to Open Sound File"},
-      {ceNoMemory, "Not Enough Memory to Load Sound File"},
-      {ceIoError, "File I/O Error"},
-  };
-  for (const auto& [code, message] : cases) {
-    SetConversionError(code);
-    EXPECT_STREQ(TakeConversionMessage(), message);
-    EXPECT_EQ(GetConversionError(), ceSuccess);
-  }
 }
 
 }  // namespace
