@@ -312,26 +312,40 @@ ssize_t WriteThatComesShort(int fd, const void* buffer, std::size_t count) {
   return ::write(fd, buffer, count);
 }
 
-TEST_F(FailedCopyTest, ReadFailureMidway) {
-  g_callsBeforeFailure = 1;
-  FileCallsOverride failing({&ReadThatFails, &::write});
+// From the first read on, the source is shorter than the length it was opened with.
+std::string g_changingSource;
+ssize_t ReadWhileSourceIsTruncated(int fd, void* buffer, std::size_t count) {
+  ::truncate(g_changingSource.c_str(), 40000);
+  return ::read(fd, buffer, count);
+}
+
+// Reads or writes that go wrong once callsBeforeFailure calls of their kind have gone right.
+struct FailingCall {
+  const char* name;
+  FileCalls calls;
+  int callsBeforeFailure;
+};
+
+void PrintTo(const FailingCall& c, std::ostream* os) { *os << c.name; }
+
+class FailingCallTest : public FailedCopyTest, public testing::WithParamInterface<FailingCall> {};
+
+TEST_P(FailingCallTest, FailsAndLeavesNothing) {
+  const FailingCall& c = GetParam();
+  g_callsBeforeFailure = c.callsBeforeFailure;
+  g_changingSource = (dir / "BELL.RAW").string();
+  FileCallsOverride failing(c.calls);
   EXPECT_FALSE(Convert("BELL.RAW", "BELL.WAV", 22000));
   ExpectFailureLeftNothing();
 }
 
-TEST_F(FailedCopyTest, ShortWriteOfTheHeaderBlock) {
-  g_callsBeforeFailure = 0;
-  FileCallsOverride failing({&::read, &WriteThatComesShort});
-  EXPECT_FALSE(Convert("BELL.RAW", "BELL.WAV", 22000));
-  ExpectFailureLeftNothing();
-}
-
-TEST_F(FailedCopyTest, ShortWriteMidway) {
-  g_callsBeforeFailure = 2;
-  FileCallsOverride failing({&::read, &WriteThatComesShort});
-  EXPECT_FALSE(Convert("BELL.RAW", "BELL.WAV", 22000));
-  ExpectFailureLeftNothing();
-}
+INSTANTIATE_TEST_SUITE_P(
+    Calls, FailingCallTest,
+    testing::Values(FailingCall{"ReadFailureMidway", {&ReadThatFails, &::write}, 1},
+                    FailingCall{"ShortWriteOfTheHeaderBlock", {&::read, &WriteThatComesShort}, 0},
+                    FailingCall{"ShortWriteMidway", {&::read, &WriteThatComesShort}, 2},
+                    FailingCall{"SourceThatEndsEarly", {&ReadWhileSourceIsTruncated, &::write}, 0}),
+    [](const testing::TestParamInfo<FailingCall>& info) { return info.param.name; });
 
 TEST_F(FailedCopyTest, FullDisk) {
   rlimit saved;
@@ -343,19 +357,6 @@ TEST_F(FailedCopyTest, FullDisk) {
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
 
   EXPECT_FALSE(converted);
-  ExpectFailureLeftNothing();
-}
-
-std::string g_changingSource;
-ssize_t ReadWhileSourceIsTruncated(int fd, void* buffer, std::size_t count) {
-  ::truncate(g_changingSource.c_str(), 40000);
-  return ::read(fd, buffer, count);
-}
-
-TEST_F(FailedCopyTest, SourceThatEndsEarly) {
-  g_changingSource = (dir / "BELL.RAW").string();
-  FileCallsOverride shrinking({&ReadWhileSourceIsTruncated, &::write});
-  EXPECT_FALSE(Convert("BELL.RAW", "BELL.WAV", 22000));
   ExpectFailureLeftNothing();
 }
 
