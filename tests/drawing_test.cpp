@@ -63,7 +63,16 @@ TEST(DrawingTest, TextOutFillsTheCellsFromTheirTopLeftCorner) {
     TextOut(dc, 7, 9, "Hi there", 2);
   }
   ASSERT_GT(cell.width(), 4);
+  // The H's stem opens the cell: the first ink anywhere, smoothed into the cell's white or into
+  // what lies beside it, is at the cell's left edge. kUntouched is too light to count as ink.
   int firstInked = image.width();
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (qGray(image.pixel(x, y)) < 100) firstInked = std::min(firstInked, x);
+    }
+  }
+  EXPECT_GE(firstInked, cell.left());
+  EXPECT_LE(firstInked, cell.left() + 2);
   for (int y = 0; y < image.height(); ++y) {
     for (int x = 0; x < image.width(); ++x) {
       QRgb pixel = image.pixel(x, y);
@@ -72,13 +81,9 @@ TEST(DrawingTest, TextOutFillsTheCellsFromTheirTopLeftCorner) {
       } else {
         // Black on white, however its edges are smoothed: nothing of what lay below shows.
         ASSERT_TRUE(IsNeutral(pixel)) << "at " << x << "," << y;
-        if (qGray(pixel) < 100) firstInked = std::min(firstInked, x);
       }
     }
   }
-  // The H's stem opens the cell.
-  EXPECT_GE(firstInked, cell.left());
-  EXPECT_LE(firstInked, cell.left() + 2);
 }
 
 TEST(DrawingTest, SelectingGivesBackTheFontItReplaces) {
