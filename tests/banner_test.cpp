@@ -133,10 +133,14 @@ class BannerTest : public WindowTest {
 
   void ExpectText(const QImage& image) {
     QFontMetrics metrics = BannerMetrics();
+    // Each line is looked for from where the one above it, or the frame, ends, so that a line
+    // drawn too high is seen to start above its place.
+    int from = kFrame.top() + 1;
     for (const Line& line : kLines) {
       SCOPED_TRACE(line.text);
+      ASSERT_LT(from, line.at.y()) << "the lines' cells overlap";
       int firstX = image.width(), firstY = image.height();
-      for (int y = line.at.y(); y < line.at.y() + metrics.height(); ++y) {
+      for (int y = from; y < line.at.y() + metrics.height(); ++y) {
         for (int x = kBetweenIconsLeft; x <= kBetweenIconsRight; ++x) {
           if (IsDark(image.pixel(x, y))) {
             firstX = std::min(firstX, x);
@@ -148,6 +152,7 @@ class BannerTest : public WindowTest {
       EXPECT_LE(firstX, line.at.x() + 2);
       EXPECT_GE(firstY, line.at.y());
       EXPECT_LT(firstY, line.at.y() + metrics.ascent());
+      from = line.at.y() + metrics.height();
     }
   }
 
