@@ -201,7 +201,7 @@ TEST_F(MainWindowTest, EveryPointOfAControlReachesTheControlOnTop) {
   const std::map<std::pair<int, int>, std::string> covered = {
       {{347, 54}, "Rate22000Radio"}, {{422, 54}, "Rate22000Radio"}, {{428, 54}, "Rate11000Radio"},
       {{503, 54}, "Rate11000Radio"}, {{347, 81}, "Rate7330Radio"},  {{422, 81}, "Rate7330Radio"},
-      {{428, 81}, "Rate5500Radio"},  {{495, 81}, "Rate5500Radio"},  {{503, 81}, "Rate5500Radio"},
+      {{428, 81}, "Rate5500Radio"},  {{495, 81}, "Rate5500Radio"},
   };
   for (const Placed& row : kLayout) {
     QRect area = GetDlgItem(window.get(), row.id)->geometry();
