@@ -165,8 +165,8 @@ TEST_F(DirectoryListingTest, RootHasNoParent) {
 TEST_F(DirectoryListingTest, SelectedEntriesComeBackAsNamesAndRelativeDirectories) {
   ListFiles("*.*");
   ListDirectories();
-  auto* files = GetDlgItem(&window, kFiles);
-  auto* directories = GetDlgItem(&window, kDirectories);
+  auto* files = GetDlgItemAs<ListBox>(&window, kFiles);
+  auto* directories = GetDlgItemAs<ListBox>(&window, kDirectories);
   EXPECT_EQ(DlgDirSelect(&window, kFiles), "");
   SendMessage(files, LB_SETCURSEL, 1, 0);
   EXPECT_EQ(DlgDirSelect(&window, kFiles), "B.RAW");

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGroupBox>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,13 +13,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <string_view>
 
 #include "engine/conversion_error.h"
 #include "test_support.h"
 #include "ui/control_ids.h"
-#include "ui/control_table.h"
-#include "ui/listings.h"
-#include "ui/sample_rate_selection.h"
 #include "widget_test_support.h"
 #include "window_fixture.h"
 #include "window_system/window_services.h"
@@ -26,6 +26,38 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The window's controls as its layout gives them, in the order they are made: each one's id, kind,
+// first caption (nullptr where the window sets another at once) and place in the client area.
+struct Placed {
+  const char* name;
+  int id;
+  const char* kind;
+  const char* caption;
+  QRect area;
+};
+const Placed kLayout[] = {
+    {"OkButton", 1, "PushButton", "&Ok", {339, 120, 80, 30}},
+    {"AboutButton", 101, "PushButton", "&About...", {431, 120, 80, 30}},
+    {"ConvertButton", 117, "PushButton", "&Convert", {339, 152, 80, 30}},
+    {"TestButton", 100, "PushButton", "&Test", {431, 152, 80, 30}},
+    {"ExitButton", 102, "PushButton", "E&xit", {385, 184, 80, 30}},
+    {"FileNameGroup", 104, "GroupBox", "File &Name", {16, 27, 307, 58}},
+    {"FileNameEdit", 105, "EditField", "*.*", {21, 50, 297, 30}},
+    {"FilesGroup", 108, "GroupBox", "&Files", {16, 88, 148, 177}},
+    {"FileList", 109, "ListBox", "", {22, 114, 135, 150}},
+    {"DirectoriesGroup", 110, "GroupBox", "&Directories", {174, 88, 149, 177}},
+    {"DirectoryList", 111, "ListBox", "", {180, 114, 136, 150}},
+    {"PathText", 107, "StaticText", nullptr, {16, 282, 500, 32}},
+    {"SoundFileGroup", 103, "GroupBox", "Sound File", {6, 5, 327, 269}},
+    {"SampleRateGroup", 112, "GroupBox", "Sample Rate", {339, 5, 172, 110}},
+    {"Rate22000Radio", 113, "RadioButton", "&22000", {346, 27, 78, 30}},
+    {"Rate11000Radio", 114, "RadioButton", "&11000", {427, 27, 78, 30}},
+    {"Rate7330Radio", 115, "RadioButton", "&7330", {346, 53, 78, 30}},
+    {"Rate5500Radio", 116, "RadioButton", "&5500", {427, 53, 78, 30}},
+    {"OtherRateRadio", 118, "RadioButton", "Othe&r", {346, 80, 78, 30}},
+    {"OtherRateEdit", 119, "EditField", "", {427, 80, 70, 30}},
+};
 
 // The window in a small directory of sound files that is the current one, with playback going
 // to a WAVE file.
@@ -62,21 +94,19 @@ class MainWindowTest : public WindowTest {
     while (widget && widget->parentWidget() != window.get()) widget = widget->parentWidget();
     return widget;
   }
-  // Earlier controls lie above later ones, and the mouse goes through group boxes.
-  QWidget* TopControlAt(QPoint point) {
-    for (const ControlSpec& row : kControlTable) {
-      QWidget* control = GetDlgItem(window.get(), row.id);
-      if (row.kind != ControlKind::GroupBox && control->isVisible() &&
-          control->geometry().contains(point)) {
-        return control;
-      }
+  // The window's own children in the order they were made, which the focus chain keeps.
+  std::vector<QWidget*> ChildrenInCreationOrder() {
+    std::vector<QWidget*> children;
+    for (QWidget* widget = window->nextInFocusChain(); widget != window.get();
+         widget = widget->nextInFocusChain()) {
+      if (widget->parentWidget() == window.get()) children.push_back(widget);
     }
-    return nullptr;
+    return children;
   }
   QImage Picture() { return window->grab().toImage(); }
   QLineEdit* OtherRate() { return Control<QLineEdit>("OtherRateEdit"); }
   QWidget* Focused() { return QApplication::focusWidget(); }
-  void Click(const char* name) { QTest::mouseClick(Control(name), Qt::LeftButton); }
+  void Click(const char* name) { ClickAt(Control(name)->geometry().center()); }
   void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(Focused() ? Focused() : window.get(), key, modifiers);
   }
@@ -126,7 +156,6 @@ TEST_F(MainWindowTest, StartsInItsStartState) {
   EXPECT_FALSE(Enabled("TestButton"));
   EXPECT_TRUE(Enabled("OkButton"));
   EXPECT_TRUE(Focused() == nullptr || Focused() == window.get());
-  EXPECT_EQ(window->children().size(), 20);
 }
 
 TEST_F(MainWindowTest, IsAFixedWindowWithoutMaximizing) {
@@ -139,31 +168,59 @@ TEST_F(MainWindowTest, IsAFixedWindowWithoutMaximizing) {
   EXPECT_EQ(window->windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
 }
 
-TEST_F(MainWindowTest, ControlsMatchTheirTable) {
-  QWidget* edit = GetDlgItem(window.get(), ControlId::FileNameEdit);
-  EXPECT_EQ(edit, FileName());
-  EXPECT_EQ(edit->geometry(), QRect(21, 50, 297, 30));
-  EXPECT_EQ(GetDlgItem(window.get(), ControlId::ExitButton)->geometry(), QRect(385, 184, 80, 30));
-  EXPECT_EQ(GetDlgItemText(window.get(), ControlId::OtherRateRadio, 80), "Othe&r");
+// A list is cut to its whole rows (ListsShowWholeRowsOnly).
+TEST_F(MainWindowTest, HasTheControlsOfItsLayoutInOrderAndNoOther) {
+  std::vector<QWidget*> children = ChildrenInCreationOrder();
+  ASSERT_EQ(children.size(), std::size(kLayout));
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    const Placed& row = kLayout[i];
+    SCOPED_TRACE(row.name);
+    QWidget* control = children[i];
+    EXPECT_EQ(GetDlgItem(window.get(), row.id), control);
+    EXPECT_EQ(control->objectName(), row.name);
+    EXPECT_STREQ(control->metaObject()->className(), row.kind);
+    if (row.caption) {
+      EXPECT_EQ(GetWindowText(control, 80), row.caption);
+    }
+    QRect area = control->geometry();
+    EXPECT_EQ(area.topLeft(), row.area.topLeft());
+    EXPECT_EQ(area.width(), row.area.width());
+    if (qobject_cast<ListBox*>(control)) {
+      EXPECT_LE(area.height(), row.area.height());
+    } else {
+      EXPECT_EQ(area.height(), row.area.height());
+    }
+  }
+  EXPECT_TRUE(Control<QPushButton>("OkButton")->isDefault());
 }
 
 TEST_F(MainWindowTest, EveryPointOfAControlReachesTheControlOnTop) {
   ClickAt(GetDlgItem(window.get(), ControlId::OtherRateRadio)->geometry().center());
   ASSERT_TRUE(OtherRate()->isVisible());
-  for (const ControlSpec& row : kControlTable) {
+  // Where two controls overlap, the one made first lies on top.
+  const std::map<std::pair<int, int>, std::string> covered = {
+      {{347, 54}, "Rate22000Radio"}, {{422, 54}, "Rate22000Radio"}, {{428, 54}, "Rate11000Radio"},
+      {{503, 54}, "Rate11000Radio"}, {{347, 81}, "Rate7330Radio"},  {{422, 81}, "Rate7330Radio"},
+      {{428, 81}, "Rate5500Radio"},  {{495, 81}, "Rate5500Radio"},
+  };
+  for (const Placed& row : kLayout) {
     QRect area = GetDlgItem(window.get(), row.id)->geometry();
-    EXPECT_EQ(area.topLeft(), QPoint(row.x, row.y)) << row.name;
     for (QPoint point :
          {area.center(), area.topLeft() + QPoint(1, 1), area.topRight() + QPoint(-1, 1),
           area.bottomLeft() + QPoint(1, -1), area.bottomRight() + QPoint(-1, -1)}) {
-      QWidget* expected = TopControlAt(point);
       QWidget* hit = ControlHolding(window->childAt(point));
-      EXPECT_EQ(hit, expected) << row.name << " at " << point.x() << "," << point.y() << ": "
-                               << (hit ? hit->objectName().toStdString() : "the window");
+      std::string reached = hit ? hit->objectName().toStdString() : "the window";
+      SCOPED_TRACE(std::string(row.name) + " at " + std::to_string(point.x()) + "," +
+                   std::to_string(point.y()));
+      // The mouse goes through a group box to whatever lies under it.
+      if (std::string_view(row.kind) == "GroupBox") {
+        EXPECT_FALSE(qobject_cast<QGroupBox*>(hit)) << reached;
+        continue;
+      }
+      auto cover = covered.find({point.x(), point.y()});
+      EXPECT_EQ(reached, cover == covered.end() ? row.name : cover->second);
     }
   }
-  // Where radio buttons overlap, the one made first is on top.
-  EXPECT_EQ(TopControlAt({350, 55}), Control("Rate22000Radio"));
 }
 
 TEST_F(MainWindowTest, ClicksReachTheFieldAndTheListsUnderTheirGroups) {
@@ -173,10 +230,10 @@ TEST_F(MainWindowTest, ClicksReachTheFieldAndTheListsUnderTheirGroups) {
   EXPECT_EQ(FileName()->cursorPosition(), FileName()->text().size());
 
   ClickAt(CentreOfRow("FileList", 1));
-  EXPECT_EQ(SendMessage(Control("FileList"), LB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(SendMessage(Control<ListBox>("FileList"), LB_GETCURSEL, 0, 0), 1);
   EXPECT_EQ(Focused()->objectName(), "FileList");
   ClickAt(CentreOfRow("DirectoryList", 1));
-  EXPECT_EQ(SendMessage(Control("DirectoryList"), LB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(SendMessage(Control<ListBox>("DirectoryList"), LB_GETCURSEL, 0, 0), 1);
   EXPECT_EQ(Focused()->objectName(), "DirectoryList");
 }
 
@@ -200,7 +257,7 @@ TEST_F(MainWindowTest, TheFocusIsAlwaysMarked) {
     window->setFocus();
     EXPECT_EQ(Picture().copy(area), before);
   }
-  EXPECT_EQ(SendMessage(Control("FileList"), LB_GETCURSEL, 0, 0), LB_ERR);
+  EXPECT_EQ(SendMessage(Control<ListBox>("FileList"), LB_GETCURSEL, 0, 0), LB_ERR);
 }
 
 TEST_F(MainWindowTest, ListsShowWholeRowsOnly) {
@@ -357,10 +414,7 @@ TEST_F(MainWindowTest, ALetterAloneOnAButtonActsAsAltAndTheLetterFocusIncluded) 
   });
   answerer.start(10);
   auto press = [&](const Start& start, Qt::Key letter, Qt::KeyboardModifiers modifiers) {
-    window = std::make_unique<SpyWindow>();
-    window->show();
-    window->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    OpenWindow();
     if (start.typed) {
       ClickAt(FileName()->geometry().center());
       TypeFileName(start.typed);
@@ -435,7 +489,8 @@ TEST_F(MainWindowTest, ExitAndCloseEndAtOnceWithoutAQuestion) {
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"bell.raw", "gong", "short.raw", "sub"}));
 }
 
-// The digits-only filter, keystroke by keystroke.
+// The digits-only filter, keystroke by keystroke: the digits are kept, and a letter after them
+// brings them back.
 TEST_F(MainWindowTest, TypedDigitsAreKeptWithAClearFlag) {
   Click("OtherRateRadio");
   for (char digit : std::string("8000")) {
@@ -443,7 +498,10 @@ TEST_F(MainWindowTest, TypedDigitsAreKeptWithAClearFlag) {
     EXPECT_FALSE(OtherRate()->isModified());
   }
   EXPECT_EQ(OtherRate()->text(), "8000");
-  EXPECT_EQ(SavedRateText, "8000");
+  MessageBoxAnswerer answerer;
+  QTest::keyClick(OtherRate(), 'x');
+  EXPECT_EQ(OtherRate()->text(), "8000");
+  EXPECT_EQ(answerer.seen.size(), 1u);
 }
 
 TEST_F(MainWindowTest, ALetterPutsBackTheLastGoodTextAndSelection) {
@@ -456,9 +514,7 @@ TEST_F(MainWindowTest, ALetterPutsBackTheLastGoodTextAndSelection) {
   const Case cases[] = {{"after 800", "800x", "800", 3}, {"first entry", "x", "", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SavedRateText.clear();
-    SavedSelection = {};
-    SetWindowText(OtherRate(), "");
+    OpenWindow();
     MessageBoxAnswerer answerer;
     ChooseTypedRate(c.typed);
     EXPECT_EQ(OtherRate()->text(), c.kept);
@@ -479,13 +535,17 @@ TEST_F(MainWindowTest, APasteWithALetterIsRejectedOnce) {
   EXPECT_EQ(answerer.seen.size(), 1u);
 }
 
+// A letter past the ninth character passes; one before it puts back the nine digits last read.
 TEST_F(MainWindowTest, OnlyTheFirstNineCharactersAreRead) {
   MessageBoxAnswerer answerer;
   ChooseTypedRate("1234567890");
-  EXPECT_EQ(SavedRateText, "123456789");
   QTest::keyClick(OtherRate(), 'x');
   EXPECT_EQ(OtherRate()->text(), "1234567890x");
   EXPECT_TRUE(answerer.seen.empty());
+  QTest::keyClick(OtherRate(), Qt::Key_Home);
+  QTest::keyClick(OtherRate(), 'y');
+  EXPECT_EQ(OtherRate()->text(), "123456789");
+  EXPECT_EQ(answerer.seen.size(), 1u);
 }
 
 TEST_F(MainWindowTest, HidingTheTypedRateKeepsIt) {
@@ -618,7 +678,7 @@ class FileBrowserTest : public MainWindowTest {
   }
   void ClickButton(const char* name) { ClickAt(Control(name)->geometry().center()); }
   int Selected(const char* list) {
-    return static_cast<int>(SendMessage(Control(list), LB_GETCURSEL, 0, 0));
+    return static_cast<int>(SendMessage(Control<ListBox>(list), LB_GETCURSEL, 0, 0));
   }
   // Ok, Test and Convert, in that order.
   std::vector<bool> Buttons() {
@@ -660,7 +720,9 @@ TEST_F(FileBrowserTest, AClickedDirectoryShowsWhereOkGoes) {
 }
 
 TEST_F(FileBrowserTest, DoubleClicksMoveIntoADirectoryAndUpAgain) {
-  FileMask = "*.RAW";
+  ClickAt(FileName()->geometry().center());
+  TypeFileName("*.raw");
+  ClickButton("OkButton");
   ClickEntry("DirectoryList", "[sub]", true);
   EXPECT_EQ(fs::current_path(), dir.path() / "sub");
   EXPECT_EQ(Path(), (dir.path() / "sub").string());
@@ -674,7 +736,7 @@ TEST_F(FileBrowserTest, DoubleClicksMoveIntoADirectoryAndUpAgain) {
   ClickEntry("DirectoryList", "[..]", true);
   EXPECT_EQ(fs::current_path(), dir.path());
   EXPECT_EQ(Entries("FileList"), (std::vector<std::string>{"bell.raw", "short.raw"}));
-  EXPECT_EQ(FileMask, "*.RAW");
+  EXPECT_EQ(FileName()->text(), "*.RAW");
 }
 
 TEST_F(FileBrowserTest, OkMakesTheTextsDirectoryCurrentAndItsLastPartThePattern) {
@@ -700,7 +762,6 @@ TEST_F(FileBrowserTest, OkMakesTheTextsDirectoryCurrentAndItsLastPartThePattern)
     TypeFileName(c.typed);
     ClickButton("OkButton");
     EXPECT_EQ(fs::current_path(), fs::canonical(dir.path() / c.current));
-    EXPECT_EQ(FileMask, c.mask);
     EXPECT_EQ(FileName()->text().toStdString(), c.mask);
     EXPECT_EQ(Entries("FileList"), c.files);
     EXPECT_EQ(Path(), fs::current_path().string());
@@ -725,7 +786,7 @@ TEST_F(FileBrowserTest, TheFocusThroughAListRepeatsWhatItsSelectionSays) {
   EXPECT_EQ(Buttons(), kFileNameRow);
 
   // A list without a selection leaves a typed name alone; so does the other list's focus.
-  SendMessage(Control("FileList"), LB_SETCURSEL, -1, 0);
+  SendMessage(Control<ListBox>("FileList"), LB_SETCURSEL, -1, 0);
   Key(Qt::Key_N, Qt::AltModifier);
   Key(Qt::Key_D, Qt::AltModifier);
   Key(Qt::Key_N, Qt::AltModifier);
@@ -821,7 +882,7 @@ TEST_F(MainWindowTest, AFileNameLongerThanAnyPathIsNeverCut) {
   // Ok takes such a text as a name of no place: its whole last part is the pattern, here.
   paste(dots + "*.raw.orig");
   ClickAt(Control("OkButton")->geometry().center());
-  EXPECT_EQ(FileMask, "*.RAW.ORIG");
+  EXPECT_EQ(FileName()->text(), "*.RAW.ORIG");
   EXPECT_EQ(fs::current_path(), fs::canonical(dir.path()));
   EXPECT_EQ(Entries("FileList"), std::vector<std::string>{});
   EXPECT_EQ(answerer.seen.size(), 2u);

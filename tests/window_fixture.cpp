@@ -3,8 +3,6 @@
 #include <QTest>
 
 #include "engine/conversion_error.h"
-#include "ui/listings.h"
-#include "ui/sample_rate_selection.h"
 
 void SpyWindow::OnNotification(const Notification& notification) {
   seen.push_back(notification);
@@ -20,10 +18,11 @@ void WindowTest::SetUp() {
   saved = std::filesystem::current_path();
   FillDirectory();
   std::filesystem::current_path(dir.path());
-  FileMask = "*.*";
-  SavedRateText.clear();
-  SavedSelection = {};
   TakeConversionMessage();
+  OpenWindow();
+}
+
+void WindowTest::OpenWindow() {
   window = std::make_unique<SpyWindow>();
   window->show();
   window->activateWindow();

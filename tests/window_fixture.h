@@ -25,13 +25,14 @@ class SpyWindow : public MainWindow {
 };
 
 // The window shown and active, as a person finds it, with a fresh temporary directory as the
-// current one and every value of the run at its start. FillDirectory makes what the window is to
-// list before it is made.
+// current one. FillDirectory makes what the window is to list before it is made.
 class WindowTest : public testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
   virtual void FillDirectory() {}
+  // A new window in place of the one open, as a new run of the program makes it.
+  void OpenWindow();
 
   TempDir dir;
   std::filesystem::path saved;

@@ -42,7 +42,9 @@ class WindowServicesTest : public testing::Test {
     window.notifications.clear();
   }
   QWidget* Item(int id) { return GetDlgItem(&window, id); }
-  ListBox* List() { return qobject_cast<ListBox*>(Item(kList)); }
+  EditField* Edit() { return GetDlgItemAs<EditField>(&window, kEdit); }
+  ListBox* List() { return GetDlgItemAs<ListBox>(&window, kList); }
+  QAbstractButton* Button(int id) { return GetDlgItemAs<QAbstractButton>(&window, id); }
   void ClickEntry(int row, bool twice = false) {
     QRect place = List()->EntryRect(row);
     if (twice) {
@@ -68,7 +70,7 @@ TEST_F(WindowServicesTest, ControlsAreFoundByIdAndReportWithIt) {
 }
 
 TEST_F(WindowServicesTest, ModifiedFlagIsSetByTypingOnly) {
-  QWidget* edit = Item(kEdit);
+  EditField* edit = Edit();
   std::vector<std::intptr_t> modifiedAtChange;
   window.reaction = [&](const Notification& n) {
     if (n.code == EN_CHANGE) modifiedAtChange.push_back(SendMessage(edit, EM_GETMODIFY, 0, 0));
@@ -100,14 +102,14 @@ TEST_F(WindowServicesTest, TextIsReadToTheBufferLessOne) {
 }
 
 TEST_F(WindowServicesTest, SelectionIsReadAndSetAsStartAndEnd) {
-  QWidget* edit = Item(kEdit);
+  EditField* edit = Edit();
   SetWindowText(edit, "12345");
   SendMessage(edit, EM_SETSEL, 0, MAKELONG(1, 3));
   EXPECT_EQ(SendMessage(edit, EM_GETSEL, 0, 0), MAKELONG(1, 3));
-  EXPECT_EQ(static_cast<QLineEdit*>(edit)->selectedText(), "23");
+  EXPECT_EQ(edit->selectedText(), "23");
   SendMessage(edit, EM_SETSEL, 0, MAKELONG(2, 2));
   EXPECT_EQ(SendMessage(edit, EM_GETSEL, 0, 0), MAKELONG(2, 2));
-  EXPECT_FALSE(static_cast<QLineEdit*>(edit)->hasSelectedText());
+  EXPECT_FALSE(edit->hasSelectedText());
 }
 
 TEST_F(WindowServicesTest, FocusMovesAreReported) {
@@ -186,23 +188,54 @@ TEST_F(WindowServicesTest, ListKeysGoFromThePickedEntryOrFromAboveTheFirst) {
   }
 }
 
-TEST_F(WindowServicesTest, AMessageTheKindDoesNotHandleIsAProgrammingError) {
-#ifdef NDEBUG
+// Whether a control of the kind can be sent the message: a call that does not compile is false.
+template <typename Control, auto message>
+concept Takes = requires(Control* control) {
+  SendMessage(control, message, 0, 0);
+};
+
+// A message to a control whose kind does not handle it, or whose kind is not known, does not build.
+static_assert(Takes<EditField, EM_GETSEL> && Takes<EditField, EM_SETMODIFY>);
+static_assert(Takes<ListBox, LB_GETCURSEL> && Takes<ListBox, LB_SETCURSEL>);
+static_assert(Takes<RadioButton, BM_GETCHECK> && Takes<PushButton, BM_GETCHECK>);
+static_assert(!Takes<EditField, LB_GETCURSEL> && !Takes<PushButton, LB_GETCURSEL>);
+static_assert(!Takes<ListBox, EM_GETMODIFY> && !Takes<RadioButton, EM_GETSEL>);
+static_assert(!Takes<EditField, BM_GETCHECK> && !Takes<ListBox, BM_GETCHECK>);
+static_assert(!Takes<QWidget, LB_GETCURSEL> && !Takes<QWidget, BM_GETCHECK>);
+
+// A window takes the focus from its controls as it goes; by then it takes no notification.
+TEST_F(WindowServicesTest, AWindowThatGoesHearsNoMoreFromItsControls) {
+  std::vector<int> heard;
+  auto other = std::make_unique<RecordingWindow>();
+  QWidget* edit = other->Add(ControlKind::EditField, kEdit);
+  other->reaction = [&](const Notification& n) { heard.push_back(n.code); };
+  other->ShowActive();
+  edit->setFocus();
+  ASSERT_EQ(heard, std::vector<int>{EN_SETFOCUS});
+  other.reset();
+  EXPECT_EQ(heard, std::vector<int>{EN_SETFOCUS});
+}
+
+TEST_F(WindowServicesTest, AControlInAWindowThatTakesNoNotificationsIsAProgrammingError) {
+#ifdef QT_NO_DEBUG
   GTEST_SKIP() << "assertions are compiled out of this build";
 #else
-  EXPECT_DEATH(SendMessage(Item(kButton), LB_GETCURSEL, 0, 0), "does not handle");
+  QWidget plain;
+  auto* button =
+      qobject_cast<QAbstractButton*>(CreateControl(&plain, ControlKind::PushButton, 1, "&Ok", {}));
+  EXPECT_DEATH(button->click(), "reports only to the window it was made in");
 #endif
 }
 
 TEST_F(WindowServicesTest, CheckingAButtonSendsNothing) {
   CheckDlgButton(&window, kRadio, 1);
-  EXPECT_EQ(SendMessage(Item(kRadio), BM_GETCHECK, 0, 0), 1);
-  EXPECT_EQ(SendMessage(Item(kOtherRadio), BM_GETCHECK, 0, 0), 0);
+  EXPECT_EQ(SendMessage(Button(kRadio), BM_GETCHECK, 0, 0), 1);
+  EXPECT_EQ(SendMessage(Button(kOtherRadio), BM_GETCHECK, 0, 0), 0);
   EXPECT_TRUE(window.notifications.empty());
 
   QTest::mouseClick(Item(kOtherRadio), Qt::LeftButton);
   EXPECT_EQ(window.CodesFrom(kOtherRadio), std::vector<int>{BN_CLICKED});
-  EXPECT_EQ(SendMessage(Item(kRadio), BM_GETCHECK, 0, 0), 0);
+  EXPECT_EQ(SendMessage(Button(kRadio), BM_GETCHECK, 0, 0), 0);
 }
 
 TEST_F(WindowServicesTest, HiddenControlKeepsItsText) {

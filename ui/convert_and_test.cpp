@@ -2,7 +2,6 @@
 #include <optional>
 #include <string>
 
-#include "control_ids.h"
 #include "engine/conversion_error.h"
 #include "engine/sound_file_conversion.h"
 #include "engine/sound_image.h"
@@ -30,7 +29,7 @@ void ShowConversionError(QWidget* window) {
 
 void MainWindow::OnConvert(const Notification&) {
   std::optional<ConversionPaths> paths =
-      PathsForConversion(GetDlgItemText(this, ControlId::FileNameEdit, kFileNameBufferSize));
+      PathsForConversion(GetWindowText(m_fileNameEdit, kFileNameBufferSize));
   std::optional<std::int32_t> rate = ReadSampleRate();
   if (!rate) return;
   if (!IsStandardRate(*rate) && MessageBox(this, "Frequency is not a standard sample rate",
@@ -40,14 +39,14 @@ void MainWindow::OnConvert(const Notification&) {
   // A name that no file can have fails as one that cannot be opened.
   if (!paths) SetConversionError(ceCannotOpen);
   if (paths && ConvertSoundFile(paths->source, paths->destination, *rate)) {
-    ListFiles(this, FileMask);
+    ListFiles(this, m_fileMask);
   } else {
     ShowConversionError(this);
   }
 }
 
 void MainWindow::OnTest(const Notification&) {
-  std::string name = GetWindowText(GetDlgItem(this, ControlId::FileNameEdit), kFileNameBufferSize);
+  std::string name = GetWindowText(m_fileNameEdit, kFileNameBufferSize);
   std::optional<std::int32_t> rate = ReadSampleRate();
   if (!rate) return;
   WaitCursor hourglass;
@@ -68,8 +67,7 @@ void MainWindow::OnTest(const Notification&) {
 // Returns when the sound has ended or been stopped; the image is released right after.
 void MainWindow::Play(const SoundImage& image) {
   m_playing = true;
-  SoundPlayed played =
-      sndPlaySound(this, GetDlgItem(this, ControlId::ExitButton), image.data(), SND_MEMORY);
+  SoundPlayed played = sndPlaySound(this, m_exitButton, image.data(), SND_MEMORY);
   m_playing = false;
   if (played.failure) {
     // The shell tool's line goes on after the file's name; the box begins a sentence.

@@ -3,8 +3,6 @@
 #include "control_ids.h"
 #include "window_system/directory_listing.h"
 
-std::string FileMask = "*.*";
-
 void ListFiles(QWidget* window, const std::string& pathPattern) {
   DlgDirList(window, pathPattern, ControlId::FileList, ControlId::PathText, DDL_READWRITE);
 }

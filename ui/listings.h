@@ -4,9 +4,6 @@
 
 class QWidget;
 
-// The remembered file-name pattern, "*.*" until the user applies another.
-extern std::string FileMask;
-
 // FileList gets the files matching the pattern's last part, in the directory it names (which
 // becomes current); PathText shows the current directory.
 void ListFiles(QWidget* window, const std::string& pathPattern);

@@ -1,6 +1,8 @@
 #include "main_window.h"
 
 #include <QKeyEvent>
+#include <algorithm>
+#include <variant>
 
 #include "control_table.h"
 #include "listings.h"
@@ -17,7 +19,8 @@ struct Route {
   void (MainWindow::*handler)(const Notification&);
 };
 
-// The group boxes and PathText have no handler.
+// Every notification of a control goes to the handler for its id, whatever its code. The group
+// boxes and PathText have none.
 constexpr Route kRoutes[] = {
     {ControlId::OkButton, &MainWindow::OnOk},
     {ControlId::AboutButton, &MainWindow::OnAbout},
@@ -50,20 +53,31 @@ MainWindow::MainWindow() {
   SetUp();
 }
 
-void MainWindow::SetUp() {
+void MainWindow::MakeControls() {
   for (const ControlSpec& row : kControlTable) {
     QWidget* control =
         CreateControl(this, row.kind, row.id, row.caption, {row.x, row.y, row.w, row.h});
     control->setObjectName(row.name);
-    if (auto* radio = qobject_cast<RadioButton*>(control)) {
-      radio->SetGroupBox(GetDlgItem(this, ControlId::SampleRateGroup));
-    }
+    std::visit(
+        [this, control]<typename Control>(Control* MainWindow::*member) {
+          this->*member = qobject_cast<Control*>(control);
+          Q_ASSERT_X(this->*member, "MakeControls", "a control's member is of the row's kind");
+        },
+        row.member);
   }
-  EnableWindow(GetDlgItem(this, ControlId::TestButton), false);
-  EnableWindow(GetDlgItem(this, ControlId::ConvertButton), false);
-  ShowWindow(GetDlgItem(this, ControlId::OtherRateEdit), SW_HIDE);
+}
+
+void MainWindow::SetUp() {
+  MakeControls();
+  for (RadioButton* radio :
+       {m_rate22000Radio, m_rate11000Radio, m_rate7330Radio, m_rate5500Radio, m_otherRateRadio}) {
+    radio->SetGroupBox(m_sampleRateGroup);
+  }
+  EnableWindow(m_testButton, false);
+  EnableWindow(m_convertButton, false);
+  ShowWindow(m_otherRateEdit, SW_HIDE);
   CheckDlgButton(this, ControlId::Rate22000Radio, 1);
-  ListFiles(this, FileMask);
+  ListFiles(this, m_fileMask);
   ListDirectories(this);
   // The window holds the focus itself, so that no control has it at start.
   setFocusPolicy(Qt::NoFocus);
@@ -72,12 +86,8 @@ void MainWindow::SetUp() {
 
 void MainWindow::OnNotification(const Notification& notification) {
   if (m_playing) return;
-  for (const Route& route : kRoutes) {
-    if (route.id == notification.id) {
-      (this->*route.handler)(notification);
-      return;
-    }
-  }
+  const Route* route = std::ranges::find(kRoutes, notification.id, &Route::id);
+  if (route != std::end(kRoutes)) (this->*route->handler)(notification);
 }
 
 void MainWindow::OnExit(const Notification&) { close(); }
@@ -87,9 +97,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
       // Enter is the command of the default button, OkButton: it arrives as that button's click.
-      if (QWidget* ok = GetDlgItem(this, ControlId::OkButton); ok->isEnabled()) {
-        OnNotification({ControlId::OkButton, ok, BN_CLICKED});
-      }
+      if (m_okButton->isEnabled()) OnNotification({ControlId::OkButton, m_okButton, BN_CLICKED});
       return;
     case Qt::Key_Escape:
       return;  // no control answers to it

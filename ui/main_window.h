@@ -3,13 +3,17 @@
 #include <QWidget>
 #include <cstdint>
 #include <optional>
+#include <string>
 
+#include "names/typed_file_name.h"
+#include "window_system/controls.h"
 #include "window_system/notification.h"
 
 class SoundImage;
 
-// The program's one window: the file browser, the sample rates and the commands. Every
-// notification of its controls is routed to the handler for the control's id.
+// The program's one window: the file browser, the sample rates and the commands. A notification
+// of one of its controls goes to OnNotification, which runs the handler that the routing table
+// (main_window.cpp) gives the control's id.
 class MainWindow : public QWidget, public NotificationTarget {
   Q_OBJECT
 
@@ -40,12 +44,49 @@ class MainWindow : public QWidget, public NotificationTarget {
   bool event(QEvent* event) override;
 
  private:
+  // It says which member keeps each control it makes.
+  friend struct ControlTable;
+
   void SetUp();
+  void MakeControls();
+  void ShowButtonRow(ButtonRow row);
   // The accepted rate, or nothing once the rejection has been shown.
   std::optional<std::int32_t> ReadSampleRate();
   void FitOuterSize();
   void Play(const SoundImage& image);
 
+  // The controls, in the order the control table (control_table.h) makes them, which is also
+  // the order of Tab.
+  PushButton* m_okButton = nullptr;
+  PushButton* m_aboutButton = nullptr;
+  PushButton* m_convertButton = nullptr;
+  PushButton* m_testButton = nullptr;
+  PushButton* m_exitButton = nullptr;
+  GroupBox* m_fileNameGroup = nullptr;
+  EditField* m_fileNameEdit = nullptr;
+  GroupBox* m_filesGroup = nullptr;
+  ListBox* m_fileList = nullptr;
+  GroupBox* m_directoriesGroup = nullptr;
+  ListBox* m_directoryList = nullptr;
+  StaticText* m_pathText = nullptr;
+  GroupBox* m_soundFileGroup = nullptr;
+  GroupBox* m_sampleRateGroup = nullptr;
+  RadioButton* m_rate22000Radio = nullptr;
+  RadioButton* m_rate11000Radio = nullptr;
+  RadioButton* m_rate7330Radio = nullptr;
+  RadioButton* m_rate5500Radio = nullptr;
+  RadioButton* m_otherRateRadio = nullptr;
+  EditField* m_otherRateEdit = nullptr;
+
+  // The remembered file-name pattern: the last part of the text that Ok last ran on.
+  std::string m_fileMask = "*.*";
+  // The last text of OtherRateEdit that the digits-only filter accepted, and the field's selection
+  // then, start and end.
+  std::string m_savedRateText;
+  struct Selection {
+    int start = 0;
+    int end = 0;
+  } m_savedSelection;
   // While a sound plays, no handler runs: even a change of focus that the window manager makes
   // is not acted on.
   bool m_playing = false;

@@ -8,8 +8,6 @@
 #include <QStyleOption>
 #include <algorithm>
 
-#include "notification.h"
-
 namespace {
 
 constexpr char kIdProperty[] = "controlId";
@@ -89,10 +87,14 @@ void DrawFocusMark(QPaintDevice* device, const QPalette& palette, const QRect& a
 
 }  // namespace
 
-QWidget* CreateControl(QWidget* parent, ControlKind kind, int id, const QString& caption,
+QWidget* CreateControl(QWidget* window, ControlKind kind, int id, const QString& caption,
                        const QRect& geometry) {
-  QWidget* control = MakeWidget(parent, kind, caption);  // owned by the parent
+  QWidget* control = MakeWidget(window, kind, caption);  // owned by the window
   control->setProperty(kIdProperty, id);
+  auto* notifier = dynamic_cast<Notifier*>(control);
+  if (auto* target = dynamic_cast<NotificationTarget*>(window); notifier && target) {
+    notifier->ReportTo(*target, id);
+  }
   control->setGeometry(geometry);
   if (auto* list = qobject_cast<ListBox*>(control)) list->FitToWholeRows();
   // Controls made earlier lie above those made later, where they overlap, as in a dialog; Qt
@@ -106,10 +108,11 @@ int GetDlgCtrlID(const QWidget* control) {
   return control ? control->property(kIdProperty).toInt() : 0;
 }
 
-PushButton::PushButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
+PushButton::PushButton(const QString& caption, QWidget* parent)
+    : QPushButton(caption, parent), Notifier(this) {
   setAutoDefault(false);
   setFocusPolicy(Qt::StrongFocus);
-  connect(this, &QPushButton::clicked, this, [this] { Notify(this, BN_CLICKED); });
+  connect(this, &QPushButton::clicked, this, [this] { Notify(BN_CLICKED); });
 }
 
 void PushButton::keyPressEvent(QKeyEvent* event) {
@@ -132,11 +135,12 @@ void PushButton::paintEvent(QPaintEvent* event) {
 }
 
 // A radio button takes the focus when clicked, but Tab passes it by.
-RadioButton::RadioButton(const QString& caption, QWidget* parent) : QRadioButton(caption, parent) {
+RadioButton::RadioButton(const QString& caption, QWidget* parent)
+    : QRadioButton(caption, parent), Notifier(this) {
   setFocusPolicy(Qt::ClickFocus);
   connect(this, &QRadioButton::clicked, this, [this] {
-    if (m_groupBox) Notify(m_groupBox, BN_CLICKED);
-    Notify(this, BN_CLICKED);
+    if (m_groupBox) m_groupBox->Notify(BN_CLICKED);
+    Notify(BN_CLICKED);
   });
 }
 
@@ -175,19 +179,19 @@ void RadioButton::MoveCheck(int step) {
   next->click();
 }
 
-EditField::EditField(QWidget* parent) : QLineEdit(parent) {
+EditField::EditField(QWidget* parent) : QLineEdit(parent), Notifier(this) {
   setFocusPolicy(Qt::StrongFocus);
-  connect(this, &QLineEdit::textChanged, this, [this] { Notify(this, EN_CHANGE); });
+  connect(this, &QLineEdit::textChanged, this, [this] { Notify(EN_CHANGE); });
 }
 
 void EditField::focusInEvent(QFocusEvent* event) {
   QLineEdit::focusInEvent(event);
-  Notify(this, EN_SETFOCUS);
+  Notify(EN_SETFOCUS);
 }
 
 void EditField::focusOutEvent(QFocusEvent* event) {
   QLineEdit::focusOutEvent(event);
-  Notify(this, EN_KILLFOCUS);
+  Notify(EN_KILLFOCUS);
 }
 
 void ListEntries::Replace(std::vector<std::string> entries) {
@@ -205,7 +209,7 @@ QVariant ListEntries::data(const QModelIndex& index, int role) const {
   return QString::fromStdString(At(index.row()));
 }
 
-ListBox::ListBox(QWidget* parent) : QListView(parent), m_entries(this) {
+ListBox::ListBox(QWidget* parent) : QListView(parent), Notifier(this), m_entries(this) {
   setModel(&m_entries);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -213,8 +217,8 @@ ListBox::ListBox(QWidget* parent) : QListView(parent), m_entries(this) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setFocusPolicy(Qt::StrongFocus);
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          [this] { Notify(this, LBN_SELCHANGE); });
-  connect(this, &QAbstractItemView::doubleClicked, this, [this] { Notify(this, LBN_DBLCLK); });
+          [this] { Notify(LBN_SELCHANGE); });
+  connect(this, &QAbstractItemView::doubleClicked, this, [this] { Notify(LBN_DBLCLK); });
 }
 
 int ListBox::SelectedIndex() const {
@@ -281,18 +285,20 @@ void ListBox::paintEvent(QPaintEvent* event) {
 void ListBox::focusInEvent(QFocusEvent* event) {
   QWidget::focusInEvent(event);
   viewport()->update();
-  Notify(this, LBN_SETFOCUS);
+  Notify(LBN_SETFOCUS);
 }
 
 void ListBox::focusOutEvent(QFocusEvent* event) {
   QListView::focusOutEvent(event);
   viewport()->update();
-  Notify(this, LBN_KILLFOCUS);
+  Notify(LBN_KILLFOCUS);
 }
 
-GroupBox::GroupBox(const QString& caption, QWidget* parent) : QGroupBox(caption, parent) {
+GroupBox::GroupBox(const QString& caption, QWidget* parent)
+    : QGroupBox(caption, parent), Notifier(this) {
   setFocusPolicy(Qt::NoFocus);
-  // Made after the controls it frames, it lies above them; the mouse must reach them all the same.
+  // Each control goes below those made before it, so a group box lies above the controls it
+  // frames, which come after it in a window's table: the mouse reaches them through it.
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 

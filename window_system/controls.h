@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "notification.h"
+
 // The kinds of child control a window is made of. Each reports to its window (see
 // notification.h) the notifications its kind sends, and behaves as the window's handlers expect
-// where Qt's own widget differs.
+// where Qt's own widget differs. A static text sends none.
 enum class ControlKind {
   PushButton,
   DefaultPushButton,
@@ -23,17 +25,20 @@ enum class ControlKind {
   RadioButton
 };
 
-// Made as a visible child of the parent, with the id by which services find it, below the
-// controls made before it.
-QWidget* CreateControl(QWidget* parent, ControlKind kind, int id, const QString& caption,
+// Made as a visible child of the window, with the id by which services find it and with which it
+// reports to the window, below the controls made before it. A control that notifies a window
+// that takes no notifications is a programming error.
+QWidget* CreateControl(QWidget* window, ControlKind kind, int id, const QString& caption,
                        const QRect& geometry);
 
 // The id the control was made with, or 0 for a widget that is no control.
 int GetDlgCtrlID(const QWidget* control);
 
+class GroupBox;
+
 // Enter clicks the focused button, as the default one would be clicked. A letter alone acts as
 // Alt and the letter do. The focus is always marked, however it came.
-class PushButton : public QPushButton {
+class PushButton : public QPushButton, public Notifier {
   Q_OBJECT
 
  public:
@@ -48,13 +53,13 @@ class PushButton : public QPushButton {
 // to its group box first, then reported as its own. The arrow keys move the focus and the check
 // through the window's radio buttons in creation order, round from the last to the first. A
 // letter alone acts as Alt and the letter do. The focus is marked around the caption.
-class RadioButton : public QRadioButton {
+class RadioButton : public QRadioButton, public Notifier {
   Q_OBJECT
 
  public:
   RadioButton(const QString& caption, QWidget* parent);
 
-  void SetGroupBox(QWidget* groupBox) { m_groupBox = groupBox; }
+  void SetGroupBox(GroupBox* groupBox) { m_groupBox = groupBox; }
 
  protected:
   bool hitButton(const QPoint& position) const override;
@@ -65,11 +70,11 @@ class RadioButton : public QRadioButton {
  private:
   void MoveCheck(int step);
 
-  QWidget* m_groupBox = nullptr;
+  GroupBox* m_groupBox = nullptr;
 };
 
 // Its modified flag is set by typing only: a text set by the program leaves it clear.
-class EditField : public QLineEdit {
+class EditField : public QLineEdit, public Notifier {
   Q_OBJECT
 
  public:
@@ -102,7 +107,7 @@ class ListEntries : public QAbstractListModel {
 // nothing, and the program fills it in one batch. It is as high as a whole number of rows, so
 // that no row is cut at the bottom. With the focus, the current row (the first one while there
 // is none) is marked. While there is no current row, the keys move from above the first one.
-class ListBox : public QListView {
+class ListBox : public QListView, public Notifier {
   Q_OBJECT
 
  public:
@@ -141,7 +146,7 @@ class ListBox : public QListView {
 
 // Its mnemonic passes the focus to the next control after it that can take it. The mouse goes
 // through it to whatever it frames.
-class GroupBox : public QGroupBox {
+class GroupBox : public QGroupBox, public Notifier {
   Q_OBJECT
 
  public:

@@ -1,11 +1,19 @@
 #include "notification.h"
 
-#include <QWidget>
+#include <QtGlobal>
 
-#include "controls.h"
+NotificationTarget::NotificationTarget() : m_self(std::make_shared<NotificationTarget*>(this)) {}
 
-void Notify(QWidget* control, NotificationCode code) {
-  if (auto* target = dynamic_cast<NotificationTarget*>(control->window())) {
-    target->OnNotification({GetDlgCtrlID(control), control, code});
+NotificationTarget::~NotificationTarget() { *m_self = nullptr; }
+
+void Notifier::ReportTo(NotificationTarget& window, int id) {
+  m_window = window.m_self;
+  m_id = id;
+}
+
+void Notifier::Notify(NotificationCode code) const {
+  Q_ASSERT_X(m_window, "Notify", "a control reports only to the window it was made in");
+  if (NotificationTarget* window = m_window ? *m_window : nullptr) {
+    window->OnNotification({m_id, m_control, code});
   }
 }

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <algorithm>
-#include <cassert>
 
 #include "controls.h"
 
@@ -67,24 +66,14 @@ void SetDlgItemText(QWidget* window, int id, const std::string& text) {
   SetWindowText(GetDlgItem(window, id), text);
 }
 
-namespace {
-
-// A message that the control's kind has no answer for is the caller's mistake: the 0 it would get
-// could read as an answer (for LB_GETCURSEL, "the first entry is selected").
-std::intptr_t Unhandled(Message message) {
-  assert(!"the control's kind does not handle this message");
-  static_cast<void>(message);
-  return 0;
-}
-
-std::intptr_t EditMessage(QLineEdit* field, Message message, std::intptr_t wParam,
+std::intptr_t SendMessage(EditField* field, EditFieldMessage message, std::intptr_t wParam,
                           std::intptr_t lParam) {
   switch (message) {
     case EM_GETMODIFY:
       return field->isModified() ? 1 : 0;
     case EM_SETMODIFY:
       field->setModified(wParam != 0);
-      return 0;
+      break;
     case EM_GETSEL: {
       if (!field->hasSelectedText()) {
         return MAKELONG(field->cursorPosition(), field->cursorPosition());
@@ -101,14 +90,19 @@ std::intptr_t EditMessage(QLineEdit* field, Message message, std::intptr_t wPara
       } else {
         field->setSelection(start, end - start);
       }
-      return 0;
+      break;
     }
-    default:
-      return Unhandled(message);
   }
+  return 0;
 }
 
-std::intptr_t ListMessage(ListBox* list, Message message, std::intptr_t wParam) {
+// BM_GETCHECK is a button's only message.
+std::intptr_t SendMessage(QAbstractButton* button, ButtonMessage, std::intptr_t, std::intptr_t) {
+  return button->isChecked() ? 1 : 0;
+}
+
+std::intptr_t SendMessage(ListBox* list, ListBoxMessage message, std::intptr_t wParam,
+                          std::intptr_t) {
   switch (message) {
     case LB_GETCOUNT:
       return list->count();
@@ -116,22 +110,7 @@ std::intptr_t ListMessage(ListBox* list, Message message, std::intptr_t wParam) 
       return list->SelectedIndex() < 0 ? LB_ERR : list->SelectedIndex();
     case LB_SETCURSEL:
       list->SelectSilently(static_cast<int>(wParam));
-      return 0;
-    default:
-      return Unhandled(message);
+      break;
   }
-}
-
-}  // namespace
-
-std::intptr_t SendMessage(QWidget* control, Message message, std::intptr_t wParam,
-                          std::intptr_t lParam) {
-  if (auto* field = qobject_cast<QLineEdit*>(control)) {
-    return EditMessage(field, message, wParam, lParam);
-  }
-  if (auto* list = qobject_cast<ListBox*>(control)) return ListMessage(list, message, wParam);
-  if (auto* button = qobject_cast<QAbstractButton*>(control); button && message == BM_GETCHECK) {
-    return button->isChecked() ? 1 : 0;
-  }
-  return Unhandled(message);
+  return 0;
 }

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <string>
 
+class EditField;
+class ListBox;
+class QAbstractButton;
+
 // Reaching a window's controls by id, and the messages that the window's handlers send them.
 
 QWidget* GetDlgItem(QWidget* window, int id);
@@ -30,12 +34,16 @@ std::string GetDlgItemText(QWidget* window, int id, int bufferSize);
 void SetWindowText(QWidget* control, const std::string& text);
 void SetDlgItemText(QWidget* window, int id, const std::string& text);
 
-enum Message : unsigned {
+// The messages of each control kind, by the platform's names and values. Each kind takes only its
+// own: sending a control a message that its kind does not handle does not compile.
+enum EditFieldMessage : unsigned {
   EM_GETSEL = 0x00B0,
   EM_SETSEL = 0x00B1,
   EM_GETMODIFY = 0x00B8,
   EM_SETMODIFY = 0x00B9,
-  BM_GETCHECK = 0x00F0,
+};
+enum ButtonMessage : unsigned { BM_GETCHECK = 0x00F0 };
+enum ListBoxMessage : unsigned {
   LB_SETCURSEL = 0x0186,
   LB_GETCURSEL = 0x0188,
   LB_GETCOUNT = 0x018B,
@@ -50,10 +58,13 @@ constexpr std::intptr_t MAKELONG(int low, int high) {
 constexpr int LOWORD(std::intptr_t value) { return static_cast<int>(value & 0xFFFF); }
 constexpr int HIWORD(std::intptr_t value) { return static_cast<int>((value >> 16) & 0xFFFF); }
 
-// A message that the control's kind does not handle is a programming error (it asserts).
 // EM_GETSEL answers MAKELONG(start, end) of the selection, or of the caret when nothing is
 // selected; EM_SETSEL takes the same form in lParam. BM_GETCHECK is 1 while the button is
 // checked. LB_GETCURSEL is the selected entry, or LB_ERR; LB_SETCURSEL with -1 removes the
-// selection, without a notification.
-std::intptr_t SendMessage(QWidget* control, Message message, std::intptr_t wParam,
+// selection, without a notification. A message that sets something answers 0.
+std::intptr_t SendMessage(EditField* field, EditFieldMessage message, std::intptr_t wParam,
+                          std::intptr_t lParam);
+std::intptr_t SendMessage(QAbstractButton* button, ButtonMessage message, std::intptr_t wParam,
+                          std::intptr_t lParam);
+std::intptr_t SendMessage(ListBox* list, ListBoxMessage message, std::intptr_t wParam,
                           std::intptr_t lParam);

@@ -1,0 +1,21 @@
+#include "typed_file_name.h"
+
+#include <climits>
+#include <optional>
+
+#include "paths.h"
+#include "text_conversion.h"
+
+ButtonRow RowFor(std::string_view typed) {
+  if (typed.empty()) return ButtonRow::Nothing;
+  return typed.find_first_of("*?") != std::string_view::npos ? ButtonRow::Pattern
+                                                             : ButtonRow::FileName;
+}
+
+OkListing ListingForOk(std::string_view typed) {
+  std::optional<std::string> full = ExpandPath(typed);
+  PathParts parts = SplitPath(full ? std::string_view(*full) : typed);
+  std::string mask = AnsiUpper(parts.name + parts.extension).substr(0, NAME_MAX);
+  std::string pathPattern = full ? parts.directory + mask : mask;
+  return {std::move(mask), std::move(pathPattern)};
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// What the text typed as a file name means to the browser.
+
+// The commands that the text allows: Ok for a pattern, Test and Convert for a name, none for an
+// empty text.
+enum class ButtonRow { FileName, Pattern, Nothing };
+ButtonRow RowFor(std::string_view typed);
+
+// Where Ok goes with the text: its last part, upper case, becomes the remembered pattern, and the
+// files listed are those of its directory that match the pattern. A text that names no place that
+// can exist (one too long for the system among them) still gives its pattern, listed in the
+// current directory. The text is taken whole, since a cut would make another pattern of its last
+// part.
+struct OkListing {
+  std::string mask;
+  std::string pathPattern;
+};
+OkListing ListingForOk(std::string_view typed);
