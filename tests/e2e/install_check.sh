@@ -109,7 +109,7 @@ manual_lists_what_help_lists() {
     sed -n '/^OPTIONS$/,/^[A-Z]/p' | sed -nE 's/^ {7}(-.*)$/\1/p' | sort)
   [ -n "$help_options" ] || problem "--help lists no options" || return
   [ "$help_options" = "$page_options" ] ||
-    problem "--help lists: $(echo $help_options); the manual lists: $(echo $page_options)"
+    problem "--help lists: ${help_options//$'\n'/; }. The manual lists: ${page_options//$'\n'/; }"
 }
 check manual_lists_what_help_lists
 
