@@ -5,24 +5,33 @@
 #include "names/sample_rate_rule.h"
 
 const char* const kUsage =
-    "usage: quavermill-cli convert [OPTION]... FILE...\n"
-    "       quavermill-cli play    [OPTION]... FILE...\n"
-    "       quavermill-cli --help | --version\n"
-    "\n"
-    "convert  writes each FILE, taken as 8-bit mono samples, as NAME.WAV in its directory\n"
-    "play     plays each FILE, one after another\n"
+    "Usage: quavermill-cli convert [OPTION]... FILE...\n"
+    "  or:  quavermill-cli play [OPTION]... FILE...\n"
+    "Convert each FILE, taken as raw 8-bit mono samples, into NAME.WAV in its\n"
+    "directory, or play each FILE, one after another.\n"
     "\n"
     "  -r, --rate=RATE     samples per second, 1000 to 99999 (default 22000)\n"
-    "  -s, --signed        the samples are signed 8-bit: each byte's top bit is flipped on the\n"
-    "                      way, as a WAVE file stores them unsigned\n"
-    "  -o, --output=DIR    convert: write each NAME.WAV into DIR instead of beside its FILE\n"
-    "  -n, --no-clobber    convert: leave an existing NAME.WAV (in any case) as it is, and say\n"
-    "                      that the FILE was skipped\n"
-    "  -h, --help          show this help\n"
-    "      --version       show the version\n"
+    "  -s, --signed        the samples are signed 8-bit: flip each byte's top bit,\n"
+    "                      as a WAVE file stores them unsigned\n"
+    "  -o, --output=DIR    convert: write each NAME.WAV into DIR instead of beside\n"
+    "                      its FILE\n"
+    "  -n, --no-clobber    convert: leave an existing NAME.WAV (in any case) as it\n"
+    "                      is, and say that the FILE was skipped\n"
+    "  -h, --help          display this help and exit\n"
+    "      --version       output version information and exit\n"
     "\n"
-    "A FILE whose path holds \".wav\" (in any case) has its 44-byte header replaced, and its\n"
-    "samples are taken as they are. Names are found without regard to case.\n";
+    "A FILE whose path holds \".wav\" (in any case) has its 44-byte header replaced,\n"
+    "and its samples are taken as they are. Names are found without regard to case.\n"
+    "\n"
+    "Exit status: 0 if every FILE was done, 1 if one failed, 2 for a usage error.\n"
+    "Full documentation: man quavermill-cli\n";
+
+const char* const kVersion = "quavermill-cli (Quavermill Converter) " QUAVERMILL_VERSION
+                             "\n"
+                             "Copyright (C) 2026 the Quavermill Converter developers\n"
+                             "License MIT: <https://opensource.org/license/mit>.\n"
+                             "This is free software: you are free to change and redistribute it.\n"
+                             "There is NO WARRANTY, to the extent permitted by law.\n";
 
 namespace {
 

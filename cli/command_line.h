@@ -28,3 +28,4 @@ using CommandLine = std::variant<BatchRequest, HelpRequest, VersionRequest, Usag
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 extern const char* const kUsage;
+extern const char* const kVersion;

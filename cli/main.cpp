@@ -25,7 +25,7 @@ struct Dispatch {
     return Printed(std::cout);
   }
   int operator()(const VersionRequest&) const {
-    std::cout << "quavermill-cli " << QUAVERMILL_VERSION << '\n';
+    std::cout << kVersion;
     return Printed(std::cout);
   }
   int operator()(const UsageError& error) const {

@@ -4,15 +4,25 @@
 
 _quavermill_cli() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local options='--rate --signed --output --no-clobber'
-  local i word command='' after_dashes=0
+  local i after_dashes=0
 
-  for ((i = 1; i < COMP_CWORD; i++)); do
-    word=${COMP_WORDS[i]}
-    case $word in
-      --) after_dashes=1 ;;
-      convert | play) [ -z "$command" ] && command=$word ;;
-    esac
+  # The command comes first, or --help or --version alone; nothing else is taken there.
+  if ((COMP_CWORD == 1)); then
+    if [[ $cur == -* ]]; then
+      mapfile -t COMPREPLY < <(compgen -W '--help --version' -- "$cur")
+    else
+      mapfile -t COMPREPLY < <(compgen -W 'convert play' -- "$cur")
+    fi
+    return
+  fi
+  local command=${COMP_WORDS[1]} options='--rate --signed'
+  case $command in
+    convert) options+=' --output --no-clobber' ;;
+    play) ;;
+    *) return ;;
+  esac
+  for ((i = 2; i < COMP_CWORD; i++)); do
+    if [ "${COMP_WORDS[i]}" = -- ]; then after_dashes=1; fi
   done
 
   # Bash splits --rate=8000 at the "=": the option is then the word before it.
@@ -24,27 +34,18 @@ _quavermill_cli() {
   fi
 
   if ((!after_dashes)); then
-    case $option in
-      --rate | -r)
+    case $command:$option in
+      *:--rate | *:-r)
         # The standard rates; any other from 1000 to 99999 may be typed.
         mapfile -t COMPREPLY < <(compgen -W '22000 11000 7330 5500' -- "$cur")
         return
         ;;
-      --output | -o)
+      convert:--output | convert:-o)
         compopt -o filenames 2>/dev/null
         mapfile -t COMPREPLY < <(compgen -d -- "$cur")
         return
         ;;
     esac
-  fi
-
-  if [ -z "$command" ]; then
-    if ((COMP_CWORD == 1)); then
-      mapfile -t COMPREPLY < <(compgen -W "convert play --help --version $options" -- "$cur")
-    else
-      mapfile -t COMPREPLY < <(compgen -W "convert play $options" -- "$cur")
-    fi
-    return
   fi
 
   if ((!after_dashes)) && [[ $cur == -* ]]; then

@@ -134,9 +134,13 @@ TEST_F(CliTest, HelpAndVersion) {
                            "-s, --signed", "-o, --output=DIR", "-n, --no-clobber"}) {
     EXPECT_NE(help.out.find(line), std::string::npos) << line;
   }
+  EXPECT_TRUE(help.out.ends_with("man quavermill-cli\n")) << help.out;
   CliResult version = Run("--version");
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, std::string("quavermill-cli ") + QUAVERMILL_VERSION + "\n");
+  EXPECT_TRUE(version.out.starts_with(
+      std::string("quavermill-cli (Quavermill Converter) ") + QUAVERMILL_VERSION +
+      "\nCopyright (C) 2026 the Quavermill Converter developers\nLicense MIT: "))
+      << version.out;
 }
 
 TEST_F(CliTest, PlaysTheSamplesOfAWaveFile) {

@@ -165,7 +165,9 @@ TEST_F(MainWindowTest, IsAFixedWindowWithoutMaximizing) {
   EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
   EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
   EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
-  EXPECT_EQ(window->windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
+  // The icon of the window's class, and the same picture drawn for title bars and taskbars.
+  EXPECT_EQ(window->windowIcon().availableSizes(),
+            (QList<QSize>{QSize(32, 32), QSize(16, 16), QSize(24, 24)}));
 }
 
 // A list is cut to its whole rows (ListsShowWholeRowsOnly).

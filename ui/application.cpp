@@ -44,6 +44,8 @@ int RunApplication(int argc, char** argv) {
   InstallInterruptCleanup();
   qInstallMessageHandler(g_defaultHandler);
   QApplication::setApplicationName("QUAVMILL");
+  // Wayland desktops match the window to its menu entry, and so to its icon, by this name.
+  QApplication::setDesktopFileName("org.quavermill.Converter");
 
   std::unique_ptr<MainWindow> window;
   try {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What `cmake --install` lays down, as a desktop and a shell find it: both programs, a desktop
-# entry and metainfo that their validators pass, the icon as the window bears it, a manual that
-# says what --help says, and a completion that bash-completion loads by the command's name.
+# entry and metainfo that their validators pass, the icon as the window bears it at every size,
+# manual pages that fit a terminal and list what --help lists, GNU's --help and --version, no
+# placeholder address, and a completion that bash-completion loads by the command's name.
 # Every check runs even when an earlier one failed, so that one run tells all that is wrong.
 # Usage: install_check.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
@@ -22,7 +23,11 @@ programs_run() {
   local version
   version=$("$prefix/bin/quavermill-cli" --version) || problem "quavermill-cli --version failed" ||
     return
-  [[ $version == "quavermill-cli "* ]] || problem "quavermill-cli --version said: $version" || return
+  # GNU's form: the program, its package and version; the copyright; the licence.
+  [[ $(sed -n 1p <<<"$version") == "quavermill-cli (Quavermill Converter) "[0-9]* ]] &&
+    [[ $(sed -n 2p <<<"$version") == "Copyright (C) "[0-9]*" the Quavermill Converter"* ]] &&
+    [[ $(sed -n 3p <<<"$version") == "License MIT: "* ]] ||
+    problem "quavermill-cli --version said: $version" || return
   [ -x "$prefix/bin/quavermill" ] || problem "no bin/quavermill"
 }
 check programs_run
@@ -46,22 +51,28 @@ metainfo_valid() {
   [ -f "$metainfo" ] || problem "no $metainfo" || return
   out=$(appstreamcli validate --no-net --strict "$metainfo" 2>&1) ||
     problem "appstreamcli validate: $out" || return
-  grep -q '<caption>The Quavermill Converter window</caption>' "$metainfo" ||
-    problem "the screenshot lacks the README's caption" || return
+  grep -q '<project_license>MIT</project_license>' "$metainfo" ||
+    problem "the metainfo does not give the licence" || return
   grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
     problem "the metainfo does not launch the desktop entry"
 }
 check metainfo_valid
 
-# Each rendering holds the window's own icon, every pixel of it scaled to a square of equal size.
+# Each rendering holds the window's own icon, every pixel of it scaled to a square of equal size;
+# the small sizes come from the same picture drawn again at 16 and 24 pixels.
 icons_are_the_window_icon() {
-  local size png
-  for size in 32 64 128; do
+  local size png drawing
+  for size in 16 24 32 48 64 128 256; do
+    case $size in
+      16) drawing=appicon_l_16.xpm ;;
+      24 | 48) drawing=appicon_l_24.xpm ;;
+      *) drawing=appicon_l.xpm ;;
+    esac
     png=$share/icons/hicolor/${size}x${size}/apps/$app_id.png
     [ -f "$png" ] || problem "no $png" || return
     [ "$(identify -format '%wx%h' "$png")" = "${size}x${size}" ] ||
       problem "$png is not ${size}x${size}" || return
-    convert "$source_dir/resources/appicon_l.xpm" -scale "${size}x${size}" "$prefix/expected.png"
+    convert "$source_dir/resources/$drawing" -scale "${size}x${size}" "$prefix/expected.png"
     [ "$(compare -metric AE "$png" "$prefix/expected.png" null: 2>&1)" = 0 ] ||
       problem "$png is not the window's icon" || return
   done
@@ -69,22 +80,60 @@ icons_are_the_window_icon() {
 }
 check icons_are_the_window_icon
 
-# The manual renders, and holds every line of --help.
-manual_says_what_help_says() {
-  local page=$share/man/man1/quavermill-cli.1 text line
-  [ -f "$page" ] || problem "no $page" || return
-  text=$(MANWIDTH=200 man -l "$page" 2>&1) || problem "man cannot render $page: $text" || return
-  grep -q '^NAME' <<<"$text" || problem "the manual has no NAME: $text" || return
-  while IFS= read -r line; do
-    line=$(sed -E 's/^[Uu]sage:[[:space:]]*//; s/^[[:space:]]+//; s/[[:space:]]+$//' <<<"$line")
-    [ -z "$line" ] && continue
-    grep -qF -- "$line" <<<"$text" || problem "the manual lacks this line of --help: $line" || return
-  done < <("$prefix/bin/quavermill-cli" --help)
+# Both pages render within 80 columns with the sections a reader looks for.
+manuals_fit_a_terminal() {
+  local name sections page text width section
+  for name in quavermill quavermill-cli; do
+    sections='NAME SYNOPSIS DESCRIPTION'
+    [ "$name" = quavermill ] || sections+=' OPTIONS EXIT_STATUS EXAMPLES'
+    page=$share/man/man1/$name.1
+    [ -f "$page" ] || problem "no $page" || return
+    text=$(MANWIDTH=80 man -l "$page" 2>&1) || problem "man cannot render $page: $text" || return
+    width=$(LC_ALL=C.UTF-8 wc -L <<<"$text")
+    [ "$width" -le 80 ] || problem "$name(1) is $width columns wide" || return
+    for section in $sections; do
+      grep -qx "${section//_/ }" <<<"$text" || problem "$name(1) has no ${section//_/ }" || return
+    done
+  done
+  grep -q 'Alt+C' <<<"$(MANWIDTH=80 man -l "$share/man/man1/quavermill.1")" ||
+    problem "quavermill(1) does not give the keys"
 }
-check manual_says_what_help_says
+check manuals_fit_a_terminal
+
+# The options that --help lists and those that the manual's OPTIONS lists are the same.
+manual_lists_what_help_lists() {
+  local help_options page_options
+  help_options=$("$prefix/bin/quavermill-cli" --help |
+    sed -nE 's/^ {2,6}(-[^ ].*[^ ]) {2,}.*/\1/p' | sort)
+  page_options=$(MANWIDTH=200 man -l "$share/man/man1/quavermill-cli.1" |
+    sed -n '/^OPTIONS$/,/^[A-Z]/p' | sed -nE 's/^ {7}(-.*)$/\1/p' | sort)
+  [ -n "$help_options" ] || problem "--help lists no options" || return
+  [ "$help_options" = "$page_options" ] ||
+    problem "--help lists: ${help_options//$'\n'/; }. The manual lists: ${page_options//$'\n'/; }"
+}
+check manual_lists_what_help_lists
+
+# GNU's --help: within 79 columns, and it ends with where to read more.
+help_fits_and_points_on() {
+  local help width
+  help=$("$prefix/bin/quavermill-cli" --help) || problem "quavermill-cli --help failed" || return
+  width=$(LC_ALL=C.UTF-8 wc -L <<<"$help")
+  [ "$width" -le 79 ] || problem "--help is $width columns wide" || return
+  [[ $(tail -n 1 <<<"$help") == *"man quavermill-cli"* ]] ||
+    problem "--help ends with: $(tail -n 1 <<<"$help")"
+}
+check help_fits_and_points_on
+
+# A placeholder address is nobody's: none may be left in anything installed.
+no_placeholder_address() {
+  local found
+  found=$(grep -rlI -e '\.example\b' "$prefix" --exclude=install.log || true)
+  [ -z "$found" ] || problem "placeholder addresses in: $found"
+}
+check no_placeholder_address
 
 # bash-completion finds the completion by the command's name under the data directories, and it
-# offers the commands and the options.
+# offers only what the parser takes: the commands first, and after play none of convert's options.
 completion_loads() {
   local loader=/usr/share/bash-completion/bash_completion out
   [ -f "$share/bash-completion/completions/quavermill-cli" ] || problem "no completion" || return
@@ -93,9 +142,11 @@ completion_loads() {
     __load_completion quavermill-cli || exit 3
     offers() { COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); COMPREPLY=()
       _quavermill_cli; echo "${COMPREPLY[*]}"; }
-    offers quavermill-cli ""; offers quavermill-cli convert --r' _ "$loader" 2>&1) ||
+    offers quavermill-cli ""; offers quavermill-cli convert --r; offers quavermill-cli convert --
+    offers quavermill-cli play --' _ "$loader" 2>&1) ||
     problem "bash-completion did not load a completion for quavermill-cli: $out" || return
-  [ "$out" = $'convert play --help --version --rate --signed --output --no-clobber\n--rate' ] ||
+  local expected=$'convert play\n--rate\n--rate --signed --output --no-clobber --'
+  [ "$out" = "$expected"$'\n--rate --signed --' ] ||
     problem "the completion offered: $out"
 }
 check completion_loads

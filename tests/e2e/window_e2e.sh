@@ -211,7 +211,16 @@ window_class() {
   [[ -n $class && $class == "$expected" ]] ||
     problem "the window's class is '$class', the desktop entry's '$expected'"
 }
-scenario fixed_frame window_class
+
+# The window manager gets the icon at the sizes of a title bar and a taskbar as well, each from
+# its own pixels, instead of scaling the one.
+window_icon_sizes() {
+  local sizes
+  sizes=$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | sort | tr '\n' ' ')
+  [ "$sizes" = "Icon (16 x 16) Icon (24 x 24) Icon (32 x 32) " ] ||
+    problem "the window's icon comes in: ${sizes:-no size}"
+}
+scenario fixed_frame window_class window_icon_sizes
 
 # Alt+N into the file name, type it, Alt+C converts at 22000.
 keyboard_convert() {
