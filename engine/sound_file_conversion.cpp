@@ -26,7 +26,8 @@ constexpr std::int64_t kSmallSoundLength = std::int64_t{32} << 20;
 // A block this small is always to be had; asking the system what is free costs more than copying
 // a small sound.
 constexpr std::int64_t kAlwaysAvailable = 256 << 10;
-// Under this, one read and one write cost less than setting up a pipe to move the bytes through.
+// Under this, one read and one write cost no more than setting up a pipe to move the bytes through
+// (bench/convert_bench.cpp).
 constexpr std::int64_t kSpliceFrom = 64 << 10;
 
 bool Failed(ConversionError error) {
