@@ -10,6 +10,7 @@
 #include "platform/ascii_case.h"
 #include "platform/case_path.h"
 #include "platform/destination_file.h"
+#include "platform/spliced_copy.h"
 #include "platform/system_memory.h"
 #include "sound_source.h"
 #include "wave_header.h"
@@ -25,6 +26,9 @@ constexpr std::int64_t kSmallSoundLength = std::int64_t{32} << 20;
 // A block this small is always to be had; asking the system what is free costs more than copying
 // a small sound.
 constexpr std::int64_t kAlwaysAvailable = 256 << 10;
+// Under this, one read and one write cost no more than setting up a pipe to move the bytes through
+// (bench/convert_bench.cpp).
+constexpr std::int64_t kSpliceFrom = 64 << 10;
 
 bool Failed(ConversionError error) {
   SetConversionError(error);
@@ -41,24 +45,72 @@ void AvoidSameName(std::string& destination) {
   marked = marked == '1' ? '2' : '1';
 }
 
-// The header is composed into the first block, so that every later block lands at a multiple of
-// the block size in the destination: page-aligned writes copy markedly faster.
-bool CopyAsWave(SoundSource& sound, std::int32_t sampleRate, std::span<std::byte> buffer,
-                DestinationFile& output) {
-  WaveHeader header;
-  BuildWaveHeader(static_cast<std::int32_t>(sound.sampleLength), sampleRate, header);
-  std::memcpy(buffer.data(), header.bytes.data(), kWaveHeaderSize);
-  std::size_t filled = kWaveHeaderSize;
-  std::int64_t remaining = sound.sampleLength;
+// The block to copy `length` bytes through. A small sound needs no more than itself; short of
+// memory, the copy runs in smaller blocks rather than not at all.
+std::size_t BlockSizeFor(std::int64_t length) {
+  std::int64_t block = length < kSmallSoundLength ? kSmallSoundCopyBlockSize : kCopyBlockSize;
+  std::int64_t wanted = std::min(block, length);
+  if (wanted > kAlwaysAvailable) wanted = std::min(wanted, AvailableMemoryBytes());
+  return static_cast<std::size_t>(std::max<std::int64_t>(wanted, kWaveHeaderSize + 1));
+}
+
+// Copies the remaining samples through the block, of which `filled` bytes (the header, if it is
+// still to be written) are already in place, the block's start going to `position` in the
+// destination. Every write but the last ends at a multiple of the block size there: page-aligned
+// writes copy markedly faster.
+bool CopyThroughBlock(SoundSource& sound, std::int64_t remaining, std::span<std::byte> block,
+                      std::size_t filled, std::int64_t position, DestinationFile& output) {
+  auto size = static_cast<std::int64_t>(block.size());
   do {
-    auto piece = static_cast<std::size_t>(
-        std::min<std::int64_t>(static_cast<std::int64_t>(buffer.size() - filled), remaining));
-    if (!sound.ReadSamples(buffer.subspan(filled, piece))) return false;
-    if (!output.Write(buffer.first(filled + piece))) return false;
+    std::int64_t room = size - position % size - static_cast<std::int64_t>(filled);
+    auto piece = static_cast<std::size_t>(std::min(room, remaining));
+    if (!sound.ReadSamples(block.subspan(filled, piece))) return false;
+    if (!output.Write(block.first(filled + piece))) return false;
+    position += static_cast<std::int64_t>(filled + piece);
     remaining -= static_cast<std::int64_t>(piece);
     filled = 0;
   } while (remaining > 0);
   return true;
+}
+
+// The plain copy, through one block allocated for it: the header first unless it is written
+// already, then the remaining samples from `position` in the destination on.
+ConversionError CopyBuffered(SoundSource& sound, const WaveHeader* header, std::int64_t remaining,
+                             std::int64_t position, DestinationFile& output) {
+  std::size_t filled = header ? kWaveHeaderSize : 0;
+  std::size_t blockSize = BlockSizeFor(static_cast<std::int64_t>(filled) + remaining);
+  std::unique_ptr<std::byte[]> block;
+  try {
+    block = std::make_unique_for_overwrite<std::byte[]>(blockSize);
+  } catch (const std::bad_alloc&) {
+    return ceNoMemory;
+  }
+  if (header) std::memcpy(block.get(), header->bytes.data(), kWaveHeaderSize);
+  bool copied =
+      CopyThroughBlock(sound, remaining, {block.get(), blockSize}, filled, position, output);
+  return copied ? ceSuccess : ceIoError;
+}
+
+// The header, then the samples moved inside the kernel where both file systems allow it, and
+// where not, the rest through a block. Signed samples must pass through the program to be changed.
+ConversionError CopyAsWave(SoundSource& sound, std::int32_t sampleRate, DestinationFile& output) {
+  WaveHeader header;
+  BuildWaveHeader(static_cast<std::int32_t>(sound.sampleLength), sampleRate, header);
+  if (sound.signedSamples || sound.sampleLength < kSpliceFrom) {
+    return CopyBuffered(sound, &header, sound.sampleLength, 0, output);
+  }
+  if (!output.Write(std::as_bytes(std::span(header.bytes)))) return ceIoError;
+  std::int64_t moved = 0;
+  switch (SpliceBytes(sound.file, output, sound.sampleLength, moved)) {
+    case SpliceOutcome::Copied:
+      return ceSuccess;
+    case SpliceOutcome::Failed:
+      return ceIoError;
+    case SpliceOutcome::Refused:
+      break;
+  }
+  return CopyBuffered(sound, nullptr, sound.sampleLength - moved,
+                      static_cast<std::int64_t>(kWaveHeaderSize) + moved, output);
 }
 
 }  // namespace
@@ -81,22 +133,8 @@ bool ConvertSoundFile(const std::string& sourcePath, const std::string& destinat
   std::optional<DestinationFile> output = DestinationFile::Create(destination);
   if (!output) return Failed(ceIoError);
 
-  // A small sound needs no more than itself; short of memory, the copy runs in smaller blocks
-  // rather than not at all.
-  std::int64_t block =
-      sound->sampleLength < kSmallSoundLength ? kSmallSoundCopyBlockSize : kCopyBlockSize;
-  std::int64_t wanted =
-      std::min(block, static_cast<std::int64_t>(kWaveHeaderSize) + sound->sampleLength);
-  if (wanted > kAlwaysAvailable) wanted = std::min(wanted, AvailableMemoryBytes());
-  auto blockSize = static_cast<std::size_t>(std::max<std::int64_t>(wanted, kWaveHeaderSize + 1));
-  std::unique_ptr<std::byte[]> buffer;
-  try {
-    buffer = std::make_unique_for_overwrite<std::byte[]>(blockSize);
-  } catch (const std::bad_alloc&) {
-    return Failed(ceNoMemory);
-  }
-  if (!CopyAsWave(*sound, sampleRate, {buffer.get(), blockSize}, *output) || !output->Commit()) {
-    return Failed(ceIoError);
-  }
+  ConversionError copied = CopyAsWave(*sound, sampleRate, *output);
+  if (copied == ceSuccess && !output->Commit()) copied = ceIoError;
+  if (copied != ceSuccess) return Failed(copied);
   return true;
 }

@@ -26,6 +26,8 @@ class DestinationFile {
   DestinationFile& operator=(DestinationFile&&) = delete;
   ~DestinationFile();
 
+  // For a copy that moves the bytes inside the kernel.
+  int Fd() const { return m_fd.Get(); }
   // True only when every byte was written.
   bool Write(std::span<const std::byte> bytes);
   // Puts the written file in the destination's place; on failure the destination is as it was.

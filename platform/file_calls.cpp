@@ -5,6 +5,11 @@
 
 int SystemOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 
+ssize_t SystemSplice(int fdIn, loff_t* offsetIn, int fdOut, loff_t* offsetOut, std::size_t count,
+                     unsigned flags) {
+  return ::splice(fdIn, offsetIn, fdOut, offsetOut, count, flags);
+}
+
 FileCalls& ActiveFileCalls() {
   static FileCalls calls{&::read, &::write};
   return calls;

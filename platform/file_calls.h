@@ -9,11 +9,15 @@
 // through these, so that a test can make one fail, come short or stall where the machine would
 // not.
 int SystemOpen(const char* path, int flags, mode_t mode);
+ssize_t SystemSplice(int fdIn, loff_t* offsetIn, int fdOut, loff_t* offsetOut, std::size_t count,
+                     unsigned flags);
 
 struct FileCalls {
   ssize_t (*read)(int fd, void* buffer, std::size_t count);
   ssize_t (*write)(int fd, const void* buffer, std::size_t count);
   int (*open)(const char* path, int flags, mode_t mode) = &SystemOpen;
+  ssize_t (*splice)(int fdIn, loff_t* offsetIn, int fdOut, loff_t* offsetOut, std::size_t count,
+                    unsigned flags) = &SystemSplice;
 };
 
 FileCalls& ActiveFileCalls();

@@ -20,6 +20,8 @@ class SourceFile {
   static std::optional<SourceFile> Open(const std::string& path);
 
   std::int64_t Size() const { return m_size; }
+  // For a copy that moves the bytes inside the kernel.
+  int Fd() const { return m_fd.Get(); }
   bool SeekTo(std::int64_t offset);
   // True only when every byte of the buffer was read: a read error and an early end both fail.
   bool ReadExactly(std::span<std::byte> buffer);

@@ -14,6 +14,9 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "engine/conversion_error.h"
 #include "platform/destination_file.h"
@@ -38,6 +41,91 @@ class ConversionTest : public testing::Test {
 
   TempDir dir;
 };
+
+// The ways a copy can go: its samples spliced through the kernel; or through a block where a file
+// system refuses to splice, at once or once some bytes have moved, the pipe still holding more.
+enum class CopyPath { Spliced, Refused, RefusedMidway };
+
+const char* NameOf(CopyPath path) {
+  switch (path) {
+    case CopyPath::Spliced:
+      return "Spliced";
+    case CopyPath::Refused:
+      return "Refused";
+    case CopyPath::RefusedMidway:
+      return "RefusedMidway";
+  }
+  return "";
+}
+
+void PrintTo(CopyPath path, std::ostream* os) { *os << NameOf(path); }
+
+// Runs before each call that moves bytes out of the source (a read, or a splice into the pipe) or
+// into the destination (a write, or a splice out of the pipe). It may shorten the call, or fail it
+// by giving an errno.
+using CallHook = int (*)(std::size_t& count);
+
+CopyPath g_path = CopyPath::Spliced;
+CallHook g_onSource = nullptr;
+CallHook g_onDestination = nullptr;
+int g_destinationSplices = 0;
+
+int RunHook(CallHook hook, std::size_t& count) { return hook ? hook(count) : 0; }
+
+ssize_t FailWith(int error) {
+  errno = error;
+  return -1;
+}
+
+ssize_t HookedRead(int fd, void* buffer, std::size_t count) {
+  if (int error = RunHook(g_onSource, count)) return FailWith(error);
+  return ::read(fd, buffer, count);
+}
+
+ssize_t HookedWrite(int fd, const void* buffer, std::size_t count) {
+  if (int error = RunHook(g_onDestination, count)) return FailWith(error);
+  return ::write(fd, buffer, count);
+}
+
+bool IsPipe(int fd) {
+  struct stat info;
+  return ::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+ssize_t HookedSplice(int in, loff_t* offsetIn, int out, loff_t* offsetOut, std::size_t count,
+                     unsigned flags) {
+  bool fromSource = IsPipe(out);
+  if (g_path == CopyPath::Refused ||
+      (g_path == CopyPath::RefusedMidway && !fromSource && g_destinationSplices++ > 0)) {
+    return FailWith(EINVAL);
+  }
+  if (g_path == CopyPath::RefusedMidway && !fromSource) count = std::max<std::size_t>(1, count / 2);
+  if (int error = RunHook(fromSource ? g_onSource : g_onDestination, count)) {
+    return FailWith(error);
+  }
+  return SystemSplice(in, offsetIn, out, offsetOut, count, flags);
+}
+
+// Every call of a copy through the hooks, along the path; the hooks cleared.
+class HookedCopy {
+ public:
+  explicit HookedCopy(CopyPath path, int (*open)(const char*, int, mode_t) = &SystemOpen)
+      : m_calls({&HookedRead, &HookedWrite, open, &HookedSplice}) {
+    g_path = path;
+    g_onSource = g_onDestination = nullptr;
+    g_destinationSplices = 0;
+  }
+  ~HookedCopy() { g_onSource = g_onDestination = nullptr; }
+
+ private:
+  FileCallsOverride m_calls;
+};
+
+// Sizes the copy turns on: under 64 KiB a sound goes through one block and is never spliced; the
+// block is 256 KiB (the first holding the header too), the pipe 1 MiB.
+constexpr std::size_t kSpliceFrom = 64 << 10;
+constexpr std::size_t kBlock = 256 << 10;
+constexpr std::size_t kPipe = 1 << 20;
 
 struct SizeCase {
   const char* name;
@@ -79,29 +167,35 @@ INSTANTIATE_TEST_SUITE_P(BlockBoundaries, ConversionSizeTest,
                          });
 
 std::vector<std::size_t> g_writeSizes;
-ssize_t RecordingWrite(int fd, const void* buffer, std::size_t count) {
+int RecordWrite(std::size_t& count) {
   g_writeSizes.push_back(count);
-  return ::write(fd, buffer, count);
+  return 0;
 }
 
-// Whole blocks, the header in the first, so that every later write lands block-aligned: 256 KiB
-// for a sound under 32 MiB, 1 MiB from there on; a sound smaller than a block is written at once.
-TEST_F(ConversionTest, WritesWholeBlocksAfterTheHeaderShareTheFirst) {
-  std::vector<std::size_t> large(32, 1048576);
+// A small sound is written at once, its header in the same write. A spliced one has its header
+// written alone, then up to a pipeful at a time. Through blocks, every write but the last ends on a
+// multiple of the block size in the destination: 256 KiB for a sound under 32 MiB, 1 MiB from there
+// on.
+TEST_F(ConversionTest, WritesHeaderFirstAndBlocksThatEndOnBlockBoundaries) {
+  std::vector<std::size_t> large = {44, 1048532};
+  large.insert(large.end(), 31, 1048576);
   large.push_back(44);
-  const std::pair<std::size_t, std::vector<std::size_t>> cases[] = {
-      {100, {144}},
-      {600000, {262144, 262144, 75756}},
-      {std::size_t{32} << 20, large},
+  const std::tuple<std::size_t, CopyPath, std::vector<std::size_t>> cases[] = {
+      {100, CopyPath::Spliced, {144}},
+      {600000, CopyPath::Spliced, {44, 600000}},
+      {600000, CopyPath::Refused, {44, 262100, 262144, 75756}},
+      {std::size_t{32} << 20, CopyPath::Refused, large},
   };
-  for (const auto& [length, writes] : cases) {
+  for (const auto& [length, path, writes] : cases) {
+    SCOPED_TRACE(testing::Message() << length << " " << NameOf(path));
     WriteFile(dir / "SOUND.RAW", PatternBytes(length));
     g_writeSizes.clear();
     {
-      FileCallsOverride recording({&::read, &RecordingWrite});
+      HookedCopy recording(path);
+      g_onDestination = &RecordWrite;
       ASSERT_TRUE(Convert("SOUND.RAW", "SOUND.WAV", 22000));
     }
-    EXPECT_EQ(g_writeSizes, writes) << length;
+    EXPECT_EQ(g_writeSizes, writes);
   }
 }
 
@@ -277,104 +371,166 @@ TEST_F(ConversionTest, UnwritableDirectoryFails) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "LOCKED"), fs::directory_iterator()), 1);
 }
 
-// Each failure during the copy leaves the earlier destination as it was and no partial file.
-class FailedCopyTest : public ConversionTest {
- protected:
-  void SetUp() override {
-    ConversionTest::SetUp();
-    WriteFile(dir / "BELL.RAW", PatternBytes(3000000));
-    WriteFile(dir / "BELL.WAV", earlier);
-  }
-  void ExpectFailureLeftNothing() {
-    EXPECT_EQ(GetConversionError(), ceIoError);
-    EXPECT_EQ(Message(), "File I/O Error");
-    EXPECT_EQ(ReadFile(dir / "BELL.WAV"), earlier);
-    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"BELL.RAW", "BELL.WAV"}));
-  }
-
-  std::vector<std::byte> earlier = PatternBytes(33, 9);
+// Each failure during the copy, along either path, leaves the earlier destination as it was and
+// no partial file.
+struct CopyFault {
+  const char* name;
+  CallHook onSource;
+  CallHook onDestination;
+  int callsBeforeFailure;  // calls of the hook's kind that go right first
+  rlim_t fileSizeLimit = RLIM_INFINITY;
 };
+
+void PrintTo(const CopyFault& c, std::ostream* os) { *os << c.name; }
 
 int g_callsBeforeFailure;
-ssize_t ReadThatFails(int fd, void* buffer, std::size_t count) {
-  if (g_callsBeforeFailure-- == 0) {
-    errno = EIO;
-    return -1;
-  }
-  return ::read(fd, buffer, count);
-}
-ssize_t WriteThatComesShort(int fd, const void* buffer, std::size_t count) {
-  if (g_callsBeforeFailure-- == 0) return ::write(fd, buffer, count / 2);
-  if (g_callsBeforeFailure < 0) {
-    errno = ENOSPC;
-    return -1;
-  }
-  return ::write(fd, buffer, count);
+int FailsWithEio(std::size_t&) { return g_callsBeforeFailure-- == 0 ? EIO : 0; }
+// Comes short once, then finds the disk full.
+int ComesShortThenFull(std::size_t& count) {
+  int call = g_callsBeforeFailure--;
+  if (call == 0) count /= 2;
+  return call < 0 ? ENOSPC : 0;
 }
 
-// From the first read on, the source is shorter than the length it was opened with.
+// The source becomes shorter than the length it was opened with.
 std::string g_changingSource;
-ssize_t ReadWhileSourceIsTruncated(int fd, void* buffer, std::size_t count) {
-  ::truncate(g_changingSource.c_str(), 40000);
-  return ::read(fd, buffer, count);
+int TruncatesTheSource(std::size_t&) {
+  if (g_callsBeforeFailure-- == 0) ::truncate(g_changingSource.c_str(), 40000);
+  return 0;
 }
 
-// Reads or writes that go wrong once callsBeforeFailure calls of their kind have gone right.
-struct FailingCall {
-  const char* name;
-  FileCalls calls;
-  int callsBeforeFailure;
+// Another process, told midway through the copy, truncates the source; the copy goes on once it
+// has.
+int g_tellTruncator = -1;
+pid_t g_truncator = -1;
+int AnotherProcessTruncates(std::size_t&) {
+  if (g_callsBeforeFailure-- != 0) return 0;
+  char go = 1;
+  (void)!::write(g_tellTruncator, &go, 1);
+  ::waitpid(g_truncator, nullptr, 0);
+  return 0;
+}
+
+pid_t StartTruncator(const std::string& path, int& tell) {
+  int ends[2];
+  if (::pipe(ends) != 0) return -1;
+  pid_t child = ::fork();
+  if (child == 0) {
+    char go = 0;
+    if (::read(ends[0], &go, 1) == 1) ::truncate(path.c_str(), 40000);
+    ::_exit(0);
+  }
+  ::close(ends[0]);
+  tell = ends[1];
+  return child;
+}
+
+const CopyFault kCopyFaults[] = {
+    {"ReadFailureMidway", &FailsWithEio, nullptr, 1},
+    {"ShortWriteOfTheHeader", nullptr, &ComesShortThenFull, 0},
+    {"ShortWriteMidway", nullptr, &ComesShortThenFull, 2},
+    {"SourceTruncatedMidway", &TruncatesTheSource, nullptr, 1},
+    {"SourceTruncatedByAnotherProcess", &AnotherProcessTruncates, nullptr, 1},
+    {"FullDisk", nullptr, nullptr, 0, 50000},
 };
 
-void PrintTo(const FailingCall& c, std::ostream* os) { *os << c.name; }
+class CopyFaultTest : public ConversionTest,
+                      public testing::WithParamInterface<std::tuple<CopyPath, CopyFault>> {};
 
-class FailingCallTest : public FailedCopyTest, public testing::WithParamInterface<FailingCall> {};
-
-TEST_P(FailingCallTest, FailsAndLeavesNothing) {
-  const FailingCall& c = GetParam();
-  g_callsBeforeFailure = c.callsBeforeFailure;
+TEST_P(CopyFaultTest, FailsAndLeavesNothing) {
+  const auto& [path, fault] = GetParam();
+  std::vector<std::byte> earlier = PatternBytes(33, 9);
+  WriteFile(dir / "BELL.RAW", PatternBytes(3000000));
+  WriteFile(dir / "BELL.WAV", earlier);
   g_changingSource = (dir / "BELL.RAW").string();
-  FileCallsOverride failing(c.calls);
-  EXPECT_FALSE(Convert("BELL.RAW", "BELL.WAV", 22000));
-  ExpectFailureLeftNothing();
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Calls, FailingCallTest,
-    testing::Values(FailingCall{"ReadFailureMidway", {&ReadThatFails, &::write}, 1},
-                    FailingCall{"ShortWriteOfTheHeaderBlock", {&::read, &WriteThatComesShort}, 0},
-                    FailingCall{"ShortWriteMidway", {&::read, &WriteThatComesShort}, 2},
-                    FailingCall{"SourceThatEndsEarly", {&ReadWhileSourceIsTruncated, &::write}, 0}),
-    [](const testing::TestParamInfo<FailingCall>& info) { return info.param.name; });
-
-TEST_F(FailedCopyTest, FullDisk) {
+  g_callsBeforeFailure = fault.callsBeforeFailure;
+  if (fault.onSource == &AnotherProcessTruncates) {
+    g_truncator = StartTruncator(g_changingSource, g_tellTruncator);
+    ASSERT_GT(g_truncator, 0);
+  }
   rlimit saved;
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
   rlimit limited = saved;
-  limited.rlim_cur = 50000;
+  limited.rlim_cur = std::min(saved.rlim_cur, fault.fileSizeLimit);
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  bool converted = Convert("BELL.RAW", "BELL.WAV", 22000);
+  bool converted;
+  {
+    HookedCopy hooked(path);
+    g_onSource = fault.onSource;
+    g_onDestination = fault.onDestination;
+    converted = Convert("BELL.RAW", "BELL.WAV", 22000);
+  }
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+  if (g_tellTruncator >= 0) ::close(std::exchange(g_tellTruncator, -1));
 
   EXPECT_FALSE(converted);
-  ExpectFailureLeftNothing();
+  if (fault.onSource || fault.onDestination) {
+    EXPECT_LT(g_callsBeforeFailure, 0) << "no fault came";
+  }
+  EXPECT_EQ(GetConversionError(), ceIoError);
+  EXPECT_EQ(Message(), "File I/O Error");
+  EXPECT_EQ(ReadFile(dir / "BELL.WAV"), earlier);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"BELL.RAW", "BELL.WAV"}));
 }
 
-ssize_t ReadWhileSourceGrows(int fd, void* buffer, std::size_t count) {
+INSTANTIATE_TEST_SUITE_P(PathsAndFaults, CopyFaultTest,
+                         testing::Combine(testing::Values(CopyPath::Spliced, CopyPath::Refused),
+                                          testing::ValuesIn(kCopyFaults)),
+                         [](const testing::TestParamInfo<std::tuple<CopyPath, CopyFault>>& info) {
+                           return std::string(NameOf(std::get<0>(info.param))) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
+
+int AppendsToTheSource(std::size_t&) {
   int out = ::open(g_changingSource.c_str(), O_WRONLY | O_APPEND);
   (void)!::write(out, "MORE", 4);
   ::close(out);
-  return ::read(fd, buffer, count);
+  return 0;
 }
 
 TEST_F(ConversionTest, BytesAppendedDuringTheCopyAreNotCopied) {
-  std::vector<std::byte> samples = PatternBytes(40000);
-  WriteFile(dir / "BELL.RAW", samples);
-  g_changingSource = (dir / "BELL.RAW").string();
-  FileCallsOverride growing({&ReadWhileSourceGrows, &::write});
+  for (CopyPath path : {CopyPath::Spliced, CopyPath::Refused, CopyPath::RefusedMidway}) {
+    SCOPED_TRACE(NameOf(path));
+    std::vector<std::byte> samples = PatternBytes(2500000);
+    WriteFile(dir / "BELL.RAW", samples);
+    g_changingSource = (dir / "BELL.RAW").string();
+    HookedCopy growing(path);
+    g_onSource = &AppendsToTheSource;
 
-  ASSERT_TRUE(Convert("BELL.RAW", "BELL.WAV", 22000));
-  EXPECT_EQ(ReadFile(dir / "BELL.WAV"), Concat(ExpectedHeader(40000, 22000), samples));
+    ASSERT_TRUE(Convert("BELL.RAW", "BELL.WAV", 22000));
+    EXPECT_EQ(ReadFile(dir / "BELL.WAV"), Concat(ExpectedHeader(2500000, 22000), samples));
+  }
+}
+
+// Whatever the length, around every size the copy turns on, and along every path: the header,
+// then exactly the samples, for a raw source and for one with a header of its own.
+TEST_F(ConversionTest, WritesTheHeaderThenTheSamplesAtEveryLengthAlongEveryPath) {
+  const std::size_t lengths[] = {0,           1,
+                                 43,          44,
+                                 45,          kSpliceFrom - 1,
+                                 kSpliceFrom, kSpliceFrom + 1,
+                                 kBlock - 45, kBlock - 44,
+                                 kBlock - 43, kBlock - 1,
+                                 kBlock,      kBlock + 1,
+                                 kPipe - 1,   kPipe,
+                                 kPipe + 1,   2 * kPipe + 45};
+  for (CopyPath path : {CopyPath::Spliced, CopyPath::Refused, CopyPath::RefusedMidway}) {
+    for (const char* name : {"SOUND.RAW", "SOUND.WAV"}) {
+      for (std::size_t length : lengths) {
+        SCOPED_TRACE(testing::Message() << NameOf(path) << " " << name << " " << length);
+        std::vector<std::byte> bytes = PatternBytes(length, static_cast<unsigned>(length));
+        WriteFile(dir / name, bytes);
+        std::size_t skipped = std::string_view(name).ends_with(".WAV") ? 44 : 0;
+        std::vector<std::byte> samples(bytes.begin() + std::min(skipped, length), bytes.end());
+        HookedCopy hooked(path);
+
+        ASSERT_TRUE(Convert(name, "OUT.WAV", 11025));
+        EXPECT_EQ(ReadFile(dir / "OUT.WAV"),
+                  Concat(ExpectedHeader(samples.size(), 11025), samples));
+        fs::remove(dir / name);
+      }
+    }
+  }
 }
 
 TEST_F(ConversionTest, TheSpellingGivenWinsAndATrailingSlashNamesADirectory) {
@@ -476,14 +632,16 @@ struct StopCase {
   const char* name;
   int signal;
   bool unnamed;  // the file system makes unnamed files; else a hidden named one stands in
+  CopyPath path = CopyPath::Spliced;
 };
 
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
 int g_stalledFd = -1;
-ssize_t WriteThatStalls(int fd, const void* buffer, std::size_t count) {
-  static int calls = 0;
-  if (++calls < 3) return ::write(fd, buffer, count);
+int g_destinationCalls = 0;
+// The third call into the destination stalls, once the header and some samples are written.
+int StallsMidway(std::size_t&) {
+  if (++g_destinationCalls < 3) return 0;
   char ready = 1;
   ::write(g_stalledFd, &ready, 1);
   for (;;) ::pause();
@@ -503,8 +661,8 @@ TEST_P(StoppedConversionTest, LeavesNoDebrisAndTheEarlierOutputAsItWas) {
   if (child == 0) {
     InstallInterruptCleanup();
     g_stalledFd = ready[1];
-    ActiveFileCalls() = {&::read, &WriteThatStalls,
-                         c.unnamed ? &SystemOpen : &OpenWithoutUnnamedFiles};
+    HookedCopy stalling(c.path, c.unnamed ? &SystemOpen : &OpenWithoutUnnamedFiles);
+    g_onDestination = &StallsMidway;
     Convert("BELL.RAW", "BELL.WAV", 22000);
     ::_exit(0);
   }
@@ -534,6 +692,11 @@ const StopCase kStopCases[] = {
     {"kill, named", SIGTERM, false},
     {"hang-up, named", SIGHUP, false},
     {"broken pipe, named", SIGPIPE, false},
+    {"Ctrl+C, through blocks", SIGINT, true, CopyPath::Refused},
+    {"kill, through blocks", SIGTERM, true, CopyPath::Refused},
+    {"kill -9, through blocks", SIGKILL, true, CopyPath::Refused},
+    {"Ctrl+C, named, through blocks", SIGINT, false, CopyPath::Refused},
+    {"kill, named, through blocks", SIGTERM, false, CopyPath::Refused},
 };
 INSTANTIATE_TEST_SUITE_P(Signals, StoppedConversionTest, testing::ValuesIn(kStopCases));
 
@@ -566,11 +729,9 @@ class LeftoverPartTest : public ConversionTest, public testing::WithParamInterfa
     WriteFile(place / "GONG.RAW", PatternBytes(500, 4));
   }
 
-  FileCalls Calls(ssize_t (*write)(int, const void*, std::size_t)) const {
-    return {&::read, write, GetParam().fuse ? &SystemOpen : &OpenWithoutUnnamedFiles};
-  }
+  auto Open() const { return GetParam().fuse ? &SystemOpen : &OpenWithoutUnnamedFiles; }
   bool ConvertHere(const std::string& source, const std::string& destination) {
-    FileCallsOverride calls(Calls(&::write));
+    FileCallsOverride calls({&::read, &::write, Open()});
     return ConvertSoundFile((place / source).string(), (place / destination).string(), 22000);
   }
   // A conversion in a child process, stalled midway through its copy with its part written.
@@ -581,7 +742,8 @@ class LeftoverPartTest : public ConversionTest, public testing::WithParamInterfa
     if (child == 0) {
       InstallInterruptCleanup();
       g_stalledFd = ready[1];
-      ActiveFileCalls() = Calls(&WriteThatStalls);
+      HookedCopy stalling(CopyPath::Spliced, Open());
+      g_onDestination = &StallsMidway;
       ConvertSoundFile((place / "BELL.RAW").string(), (place / "BELL.WAV").string(), 22000);
       ::_exit(0);
     }

@@ -1,0 +1,73 @@
+#include "spliced_copy.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+
+#include "file_calls.h"
+#include "unique_fd.h"
+
+namespace {
+
+// A pipe of 1 MiB moves a large sound as fast as anything measured (bench/convert_bench.cpp); where
+// the system grants less, the default 64 KiB still works, in more calls.
+constexpr std::int64_t kPipeSize = std::int64_t{1} << 20;
+
+struct Pipe {
+  UniqueFd readEnd;
+  UniqueFd writeEnd;
+};
+
+std::optional<Pipe> OpenPipe() {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+  Pipe pipe{UniqueFd(ends[0]), UniqueFd(ends[1])};
+  ::fcntl(pipe.writeEnd.Get(), F_SETPIPE_SZ, static_cast<int>(kPipeSize));
+  return pipe;
+}
+
+// What a file system that cannot splice, or a kernel without it, answers.
+bool Refuses(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
+
+ssize_t Splice(int from, loff_t* offset, int to, std::int64_t count) {
+  ssize_t moved;
+  do {
+    moved = ActiveFileCalls().splice(from, offset, to, nullptr, static_cast<std::size_t>(count),
+                                     SPLICE_F_MOVE);
+  } while (moved < 0 && errno == EINTR);
+  return moved;
+}
+
+}  // namespace
+
+SpliceOutcome SpliceBytes(SourceFile& source, DestinationFile& destination, std::int64_t length,
+                          std::int64_t& moved) {
+  moved = 0;
+  // The source is read at an offset of its own, so that after a refusal it can be put back just
+  // after what reached the destination, whatever the pipe held.
+  loff_t start = ::lseek(source.Fd(), 0, SEEK_CUR);
+  std::optional<Pipe> pipe = OpenPipe();
+  if (start < 0 || !pipe) return SpliceOutcome::Refused;
+  auto refused = [&] {
+    return source.SeekTo(start + moved) ? SpliceOutcome::Refused : SpliceOutcome::Failed;
+  };
+  loff_t offset = start;
+  while (moved < length) {
+    ssize_t filled =
+        Splice(source.Fd(), &offset, pipe->writeEnd.Get(), std::min(kPipeSize, length - moved));
+    if (filled < 0 && Refuses(errno)) return refused();
+    // Nothing at all where bytes were expected: the source has ended early.
+    if (filled <= 0) return SpliceOutcome::Failed;
+    for (ssize_t left = filled; left > 0;) {
+      ssize_t drained = Splice(pipe->readEnd.Get(), nullptr, destination.Fd(), left);
+      if (drained < 0 && Refuses(errno)) return refused();
+      if (drained <= 0) return SpliceOutcome::Failed;
+      left -= drained;
+      moved += drained;
+    }
+  }
+  return SpliceOutcome::Copied;
+}
