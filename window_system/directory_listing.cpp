@@ -1,6 +1,5 @@
 #include "directory_listing.h"
 
-#include <QCoreApplication>
 #include <QString>
 #include <algorithm>
 #include <cstdint>
@@ -11,6 +10,7 @@
 #include "names/wildcard.h"
 #include "platform/ascii_case.h"
 #include "platform/directory_reading.h"
+#include "platform/directory_snapshot.h"
 #include "window_services.h"
 
 namespace {
@@ -92,15 +92,7 @@ std::string Shown(const DirectoryEntry& entry) {
   return name;
 }
 
-// The window's first listing is of the directory it was started in: reading it while the
-// application and its window are still being made takes that time off the start.
-void ReadStartingDirectoryEarly() {
-  if (std::optional<std::string> current = CurrentDirectory()) StartReadingDirectory(*current);
-}
-
 }  // namespace
-
-Q_COREAPP_STARTUP_FUNCTION(ReadStartingDirectoryEarly)
 
 bool DlgDirList(QWidget* window, const std::string& pathPattern, int listId, int staticId,
                 unsigned fileType) {
@@ -114,7 +106,7 @@ bool DlgDirList(QWidget* window, const std::string& pathPattern, int listId, int
   // one's read unless the directory has changed in between.
   std::string current = CurrentDirectory().value_or("");
   std::shared_ptr<const std::vector<DirectoryEntry>> entries;
-  if (!current.empty()) entries = ReadDirectoryReusing(current);
+  if (!current.empty()) entries = DirectoryEntries(current);
   std::vector<Row> rows;
   if (entries) {
     rows.reserve(entries->size());
