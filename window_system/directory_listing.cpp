@@ -3,7 +3,6 @@
 #include <QString>
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 
 #include "controls.h"
@@ -29,18 +28,20 @@ bool IsListed(const DirectoryEntry& entry, std::string_view pattern, unsigned fi
 }
 
 // Eight bytes of a name from `offset`, ASCII letters upper-cased, as one number whose order is
-// theirs: one comparison of two such numbers compares eight characters. Bytes past the end count
-// as zero, which no name holds.
+// theirs: the first byte is the most significant on any host, and one comparison of two such
+// numbers compares eight characters. Bytes past the end count as zero, which no name holds.
 std::uint64_t FoldedBytes(const std::string& name, std::size_t offset) {
   constexpr std::uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
   std::uint64_t bytes = 0;
-  if (offset < name.size())
-    std::memcpy(&bytes, name.data() + offset, std::min<std::size_t>(8, name.size() - offset));
+  std::size_t end = std::min(name.size(), offset + 8);
+  for (std::size_t i = offset; i < end; ++i) {
+    bytes |= std::uint64_t{static_cast<unsigned char>(name[i])} << (56 - 8 * (i - offset));
+  }
   std::uint64_t low = bytes & ~kHigh;
   std::uint64_t fromA = low + (0x80 - 'a') * kOnes;
   std::uint64_t pastZ = low + (0x80 - 'z' - 1) * kOnes;
   std::uint64_t lower = fromA & ~pastZ & ~bytes & kHigh;
-  return __builtin_bswap64(bytes ^ (lower >> 2));
+  return bytes ^ (lower >> 2);
 }
 
 int CompareFolded(const std::string& a, const std::string& b, std::size_t from) {
