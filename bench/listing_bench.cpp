@@ -48,7 +48,8 @@ std::vector<DirectoryEntry> ReadDirectory(const std::string& path) {
   struct stat info {};
   ::fstat(fd, &info);
   std::vector<std::size_t> followed;
-  std::vector<DirectoryEntry> entries = ReadEntries(fd, info, followed);
+  std::vector<DirectoryEntry> entries =
+      ReadEntries(fd, info, followed).value_or(std::vector<DirectoryEntry>{});
   ::close(fd);
   return entries;
 }

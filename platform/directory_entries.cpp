@@ -42,12 +42,18 @@ EntryKind FollowedKindOf(int directoryFd, const char* name) {
   return EntryKind::Other;
 }
 
-std::vector<DirectoryEntry> ReadEntries(int directoryFd, const struct stat& directory,
-                                        std::vector<std::size_t>& followed) {
-  std::vector<DirectoryEntry> entries;
+std::optional<std::vector<DirectoryEntry>> ReadEntries(int directoryFd,
+                                                       const struct stat& directory,
+                                                       std::vector<std::size_t>& followed) {
   // The directory stream takes its own descriptor, so that the caller's stays open.
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(::dup(directoryFd)), &::closedir);
-  if (!dir) return entries;
+  int own = ::dup(directoryFd);
+  if (own < 0) return std::nullopt;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(own), &::closedir);
+  if (!dir) {
+    ::close(own);
+    return std::nullopt;
+  }
+  std::vector<DirectoryEntry> entries;
   entries.reserve(EntriesRoomFor(directory.st_size));
   while (const dirent* entry = ::readdir(dir.get())) {
     std::string_view name(entry->d_name);

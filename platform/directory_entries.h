@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,11 @@ struct DirectoryEntry {
 };
 
 // The entries of the open directory, "." and ".." left out. The type that readdir reports spares a
-// stat for all but links and unknowns, whose indices go to `followed`.
-std::vector<DirectoryEntry> ReadEntries(int directoryFd, const struct stat& directory,
-                                        std::vector<std::size_t>& followed);
+// stat for all but links and unknowns, whose indices go to `followed`. Nothing when it cannot be
+// read.
+std::optional<std::vector<DirectoryEntry>> ReadEntries(int directoryFd,
+                                                       const struct stat& directory,
+                                                       std::vector<std::size_t>& followed);
 
 // The kind of the entry, its link followed.
 EntryKind FollowedKindOf(int directoryFd, const char* name);

@@ -117,7 +117,9 @@ std::shared_ptr<Entries> ReadAfresh(Kept& kept, const char* path) {
   struct stat info {};
   if (::fstat(fd.Get(), &info) != 0) return nullptr;
   Snapshot snapshot{StateOf(info), SettledBefore(info, now), nullptr, {}, std::nullopt};
-  snapshot.entries = std::make_shared<Entries>(ReadEntries(fd.Get(), info, snapshot.followed));
+  std::optional<Entries> entries = ReadEntries(fd.Get(), info, snapshot.followed);
+  if (!entries) return nullptr;
+  snapshot.entries = std::make_shared<Entries>(std::move(*entries));
   if (!keeps || !(snapshot.settled || watched)) {
     kept.notices.Stop();
     return snapshot.entries;
@@ -127,12 +129,10 @@ std::shared_ptr<Entries> ReadAfresh(Kept& kept, const char* path) {
 }
 
 // The kept snapshot if the directory is still as it was, else a fresh read (kept if it may be).
-std::shared_ptr<Entries> Current(Kept& kept, const char* path, bool* found = nullptr) {
+std::shared_ptr<Entries> Current(Kept& kept, const char* path) {
   struct stat info;
-  bool exists = ::stat(path, &info) == 0;
-  if (found) *found = exists;
-  if (exists && StillAsKept(kept, info)) return kept.snapshot->entries;
-  return exists ? ReadAfresh(kept, path) : nullptr;
+  if (::stat(path, &info) == 0 && StillAsKept(kept, info)) return kept.snapshot->entries;
+  return ReadAfresh(kept, path);
 }
 
 // Every link followed again, with the lock held.
