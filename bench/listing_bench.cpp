@@ -1,19 +1,23 @@
 // Listing a large directory into the file list (read, filter, sort, fill, first paint) next to
 // reading the same directory alone, and both lists filled and painted as the window's start fills
-// them. Every iteration reads afresh, as a new process would. The directories live in
-// $QUAVERMILL_BENCH_DIR (default: a folder beside the binary).
+// them. Every iteration reads afresh, as a new process would: the directory's times are set anew,
+// which no kept snapshot outlives. The directories live in $QUAVERMILL_BENCH_DIR (default: a folder
+// beside the binary).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QWidget>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "platform/directory_reading.h"
+#include "platform/directory_entries.h"
 #include "ui/control_ids.h"
 #include "ui/listings.h"
 #include "window_system/controls.h"
@@ -38,6 +42,18 @@ fs::path DirectoryOf(std::int64_t entries) {
   return dir;
 }
 
+// The read alone, as the snapshot makes it.
+std::vector<DirectoryEntry> ReadDirectory(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  struct stat info {};
+  ::fstat(fd, &info);
+  std::vector<std::size_t> followed;
+  std::vector<DirectoryEntry> entries =
+      ReadEntries(fd, info, followed).value_or(std::vector<DirectoryEntry>{});
+  ::close(fd);
+  return entries;
+}
+
 void BM_ReadDirectory(benchmark::State& state) {
   std::string dir = DirectoryOf(state.range(0)).string();
   for (auto _ : state) benchmark::DoNotOptimize(ReadDirectory(dir));
@@ -59,33 +75,29 @@ struct Browser {
   QWidget* directories;
 };
 
-void BM_ListFilesAndPaint(benchmark::State& state) {
+// The window's start lists both; the file list alone shows what the directory list adds.
+void BM_Listings(benchmark::State& state, bool withDirectories) {
   fs::path dir = DirectoryOf(state.range(0));
   Browser browser;
   fs::current_path(dir);
   for (auto _ : state) {
-    ForgetDirectoryReads();
+    ::utimensat(AT_FDCWD, ".", nullptr, 0);
     ListFiles(&browser.window, "*.*");
+    if (withDirectories) ListDirectories(&browser.window);
     browser.files->repaint();
-  }
-}
-
-void BM_StartListings(benchmark::State& state) {
-  fs::path dir = DirectoryOf(state.range(0));
-  Browser browser;
-  fs::current_path(dir);
-  for (auto _ : state) {
-    ForgetDirectoryReads();
-    ListFiles(&browser.window, "*.*");
-    ListDirectories(&browser.window);
-    browser.files->repaint();
-    browser.directories->repaint();
+    if (withDirectories) browser.directories->repaint();
   }
 }
 
 BENCHMARK(BM_ReadDirectory)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListFilesAndPaint)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartListings)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Listings, ListFilesAndPaint, false)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Listings, StartListings, true)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

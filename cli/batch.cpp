@@ -1,6 +1,7 @@
 #include "batch.h"
 
 #include <optional>
+#include <vector>
 
 #include "batch_sources.h"
 #include "engine/conversion_error.h"
@@ -44,16 +45,28 @@ Outcome ReplacesASource(const std::string& destination, std::string_view source)
                  " would replace " + std::string(source) + ", a source of this command");
 }
 
-BatchSources SourcesOf(const BatchRequest& request) {
+// Each file's full path is found once, for its source identity and for its conversion.
+std::vector<std::optional<std::string>> FullPathsOf(const BatchRequest& request) {
+  std::vector<std::optional<std::string>> paths;
+  paths.reserve(request.files.size());
+  for (const std::string& file : request.files) paths.push_back(ExpandPath(file));
+  return paths;
+}
+
+BatchSources SourcesOf(const BatchRequest& request,
+                       const std::vector<std::optional<std::string>>& fullPaths) {
   BatchSources sources;
-  for (const std::string& file : request.files) {
-    if (std::optional<std::string> path = ExpandPath(file)) sources.Add(file, *path);
+  for (std::size_t i = 0; i < fullPaths.size(); ++i) {
+    if (fullPaths[i]) sources.Add(request.files[i], *fullPaths[i]);
   }
   return sources;
 }
 
-Outcome Convert(const std::string& file, const BatchRequest& request, const BatchSources& sources) {
-  std::optional<ConversionPaths> paths = PathsForConversion(file, request.outputDirectory);
+Outcome Convert(const std::optional<std::string>& fullPath, const BatchRequest& request,
+                const BatchSources& sources) {
+  if (!fullPath) return CannotOpen();
+  // A full path expands to itself.
+  std::optional<ConversionPaths> paths = PathsForConversion(*fullPath, request.outputDirectory);
   if (!paths || !NamesSourceFile(paths->source)) return CannotOpen();
   std::string destination = FinalDestination(paths->source, paths->destination);
   if (request.noClobber) {
@@ -85,10 +98,13 @@ int RunBatch(const BatchRequest& request, std::ostream& errors) {
   bool converting = request.action == BatchRequest::Action::Convert;
   // Known before the first file is written, so that a source later in the batch is as safe as one
   // already converted.
-  BatchSources sources = converting ? SourcesOf(request) : BatchSources();
+  std::vector<std::optional<std::string>> fullPaths;
+  if (converting) fullPaths = FullPathsOf(request);
+  BatchSources sources = converting ? SourcesOf(request, fullPaths) : BatchSources();
   int status = 0;
-  for (const std::string& file : request.files) {
-    Outcome outcome = converting ? Convert(file, request, sources) : Play(file, request);
+  for (std::size_t i = 0; i < request.files.size(); ++i) {
+    const std::string& file = request.files[i];
+    Outcome outcome = converting ? Convert(fullPaths[i], request, sources) : Play(file, request);
     if (outcome.failed) status = 1;
     if (outcome.message) errors << "quavermill-cli: " << file << ": " << *outcome.message << '\n';
   }

@@ -6,7 +6,7 @@
 #include <climits>
 #include <string_view>
 
-#include "directory_index.h"
+#include "directory_snapshot.h"
 
 namespace {
 
@@ -21,29 +21,28 @@ bool EntryExists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-// A name spelled as stored costs one lstat; only the others search the directory.
 std::optional<std::string> MatchEntry(const std::string& directory, std::string_view name) {
-  if (name == "." || name == ".." || EntryExists(Join(directory, name))) return std::string(name);
-  return FindIgnoringCase(directory, name);
+  if (name == "." || name == "..") return std::string(name);
+  return FindEntry(directory, name).entry;
 }
 
 }  // namespace
 
 std::optional<std::string> ResolveExistingPath(const std::string& path) {
-  // A path that exists as spelled is its own resolution, every component found exactly: one lstat
-  // instead of one for each component.
-  if (!path.empty() && EntryExists(path)) return path;
-  // Most often only the last name is spelled otherwise than it is stored (or names nothing yet):
-  // its directory as spelled costs one lstat more, and only the name is searched for.
+  // Most often the directory is spelled as stored, and only the last name may not be (or names
+  // nothing yet): the directory as spelled is searched for that name alone, and a name spelled
+  // exactly needs no search.
   std::size_t slash = path.rfind('/');
-  if (slash != std::string::npos && slash + 1 < path.size()) {
+  std::string_view name =
+      slash == std::string::npos ? std::string_view() : std::string_view(path).substr(slash + 1);
+  if (!name.empty() && name != "." && name != "..") {
     std::string directory = path.substr(0, slash + 1);
-    std::string_view name = std::string_view(path).substr(slash + 1);
-    if (name != "." && name != ".." && EntryExists(directory)) {
-      std::optional<std::string> entry = FindIgnoringCase(directory, name);
-      if (!entry) return std::nullopt;
-      return directory + *entry;
-    }
+    NameSearch search = FindEntry(directory, name);
+    if (search.entry) return directory + *search.entry;
+    if (search.directoryFound) return std::nullopt;
+  } else if (!path.empty() && EntryExists(path)) {
+    // Every component found exactly: one lstat instead of one for each component.
+    return path;
   }
   std::string resolved = path.starts_with('/') ? "/" : "";
   std::size_t start = 0;
@@ -65,17 +64,27 @@ std::optional<std::string> ResolveExistingPath(const std::string& path) {
   return resolved;
 }
 
-std::optional<std::string> ResolveCreationPath(const std::string& path) {
+std::optional<CreationPath> FindCreationPath(const std::string& path) {
   std::size_t slash = path.rfind('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name.empty() || name == "." || name == "..") return std::nullopt;
-  std::string directory;
-  if (slash != std::string::npos) {
-    std::optional<std::string> resolved = ResolveExistingPath(path.substr(0, slash + 1));
+  std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  // A directory that exists as spelled is its own resolution, and is searched for the name alone.
+  NameSearch search = FindEntry(directory, name);
+  if (!search.directoryFound) {
+    std::optional<std::string> resolved = ResolveExistingPath(directory);
     if (!resolved) return std::nullopt;
     directory = *resolved;
+    search = FindEntry(directory, name);
   }
-  return Join(directory, MatchEntry(directory, name).value_or(name));
+  if (!search.entry) return CreationPath{Join(directory, name), false};
+  return CreationPath{Join(directory, *search.entry), true};
+}
+
+std::optional<std::string> ResolveCreationPath(const std::string& path) {
+  std::optional<CreationPath> found = FindCreationPath(path);
+  if (!found) return std::nullopt;
+  return found->path;
 }
 
 bool IsSameFile(const std::string& a, const std::string& b) {

@@ -16,6 +16,13 @@ std::optional<std::string> ResolveExistingPath(const std::string& path);
 // entry it matches, or else the name as given.
 std::optional<std::string> ResolveCreationPath(const std::string& path);
 
+// The same, with whether an entry is there to be replaced.
+struct CreationPath {
+  std::string path;
+  bool exists;
+};
+std::optional<CreationPath> FindCreationPath(const std::string& path);
+
 // Whether both paths, found as above, name one and the same existing file.
 bool IsSameFile(const std::string& a, const std::string& b);
 

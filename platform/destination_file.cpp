@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "case_path.h"
-#include "directory_index.h"
+#include "directory_snapshot.h"
 #include "file_calls.h"
 #include "leftover_parts.h"
 
@@ -53,14 +53,23 @@ bool MayFollow(const std::string& linkPath, const struct stat& link) {
   return !shared || link.st_uid == ::geteuid() || link.st_uid == holder.st_uid;
 }
 
+// Where writing a destination puts the file, and what stands there now.
+struct Written {
+  std::string path;
+  bool entry;                           // an entry is there, a link that leads nowhere included
+  std::optional<struct stat> replaced;  // the file it names, if any
+};
+
 // A link is followed, so that converting through it replaces the file it points to, not the link;
 // a link that leads nowhere is itself replaced. Nothing for a link that may not be followed.
-std::optional<std::string> FollowPermittedLinks(const std::string& path) {
+std::optional<Written> FollowPermittedLinks(const std::string& path) {
   std::string current = path;
   for (int hop = 0; hop < 40; ++hop) {
     struct stat info;
-    if (::lstat(current.c_str(), &info) != 0) return hop == 0 ? current : path;
-    if (!S_ISLNK(info.st_mode)) return current;
+    if (::lstat(current.c_str(), &info) != 0) {
+      return hop == 0 ? Written{current, false, std::nullopt} : Written{path, true, std::nullopt};
+    }
+    if (!S_ISLNK(info.st_mode)) return Written{current, true, info};
     if (!MayFollow(current, info)) return std::nullopt;
     char target[PATH_MAX];
     ssize_t length = ::readlink(current.c_str(), target, sizeof target - 1);
@@ -90,15 +99,24 @@ UniqueFd CreateNamedTemporary(const std::string& directory, std::string& tempora
   return UniqueFd();
 }
 
-// An unnamed file gets its name through /proc, which an unprivileged process can use.
+// An unnamed file gets its name through /proc where it cannot be linked by its descriptor alone.
 UniqueFd CreateUnnamed(const std::string& directory) {
-  if (::access("/proc/self/fd", X_OK) != 0) return UniqueFd();
+  static const bool kNameable = ::access("/proc/self/fd", X_OK) == 0;
+  if (!kNameable) return UniqueFd();
   return UniqueFd(ActiveFileCalls().open(directory.empty() ? "." : directory.c_str(),
                                          O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
 }
 
-// Gives the unnamed file a name; a link never replaces an entry that is there (EEXIST).
+// Gives the unnamed file a name; a link never replaces an entry that is there (EEXIST). Linking by
+// the descriptor alone takes a privilege (CAP_DAC_READ_SEARCH) that most users lack, and /proc
+// offers the same to anyone for one call more.
 bool LinkUnnamed(int fd, const std::string& path) {
+  static bool byDescriptor = true;
+  if (byDescriptor) {
+    if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (errno != ENOENT && errno != EPERM) return false;
+    byDescriptor = false;
+  }
   std::string self = "/proc/self/fd/" + std::to_string(fd);
   return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
@@ -119,12 +137,13 @@ bool NameUnnamed(int fd, const std::string& directory, std::string& temporaryPat
   return false;
 }
 
-// The path that writing the destination replaces: its entry found without regard to case, and
-// links followed as far as they may be.
-std::optional<std::string> WrittenPath(const std::string& path) {
-  std::optional<std::string> resolved = ResolveCreationPath(path);
-  if (!resolved) return std::nullopt;
-  return FollowPermittedLinks(*resolved);
+// Where writing the destination puts the file: its entry found without regard to case, and links
+// followed as far as they may be.
+std::optional<Written> WrittenPath(const std::string& path) {
+  std::optional<CreationPath> found = FindCreationPath(path);
+  if (!found) return std::nullopt;
+  if (!found->exists) return Written{std::move(found->path), false, std::nullopt};
+  return FollowPermittedLinks(found->path);
 }
 
 // As cp keeps them when it writes over a file: the owner and group where the system lets them be
@@ -141,29 +160,27 @@ void KeepOwnerAndMode(int fd, const struct stat& replaced) {
 }  // namespace
 
 std::optional<FileIdentity> FileReplacedAt(const std::string& path) {
-  std::optional<std::string> written = WrittenPath(path);
-  if (!written) return std::nullopt;
-  return IdentityAt(*written);
+  std::optional<Written> written = WrittenPath(path);
+  if (!written || !written->replaced) return std::nullopt;
+  return FileIdentity{written->replaced->st_dev, written->replaced->st_ino};
 }
 
 std::optional<DestinationFile> DestinationFile::Create(const std::string& path) {
-  std::optional<std::string> finalPath = WrittenPath(path);
-  if (!finalPath) return std::nullopt;
-  struct stat existing;
-  bool exists = ::stat(finalPath->c_str(), &existing) == 0;
-  if (exists && (S_ISDIR(existing.st_mode) || ::access(finalPath->c_str(), W_OK) != 0)) {
+  std::optional<Written> written = WrittenPath(path);
+  if (!written) return std::nullopt;
+  const std::optional<struct stat>& existing = written->replaced;
+  if (existing && (S_ISDIR(existing->st_mode) || ::access(written->path.c_str(), W_OK) != 0)) {
     return std::nullopt;
   }
-  std::string directory = DirectoryOf(*finalPath);
+  std::string directory = DirectoryOf(written->path);
   std::string temporaryPath;
   UniqueFd fd = CreateUnnamed(directory);
   if (!fd.IsOpen()) fd = CreateNamedTemporary(directory, temporaryPath);
   if (!fd.IsOpen()) return std::nullopt;
   // A link that leads nowhere is an entry all the same, which only a rename replaces.
-  struct stat entry;
-  bool replaces = exists || ::lstat(finalPath->c_str(), &entry) == 0;
-  DestinationFile file(std::move(fd), std::move(temporaryPath), std::move(*finalPath), replaces);
-  if (exists && S_ISREG(existing.st_mode)) KeepOwnerAndMode(file.m_fd.Get(), existing);
+  DestinationFile file(std::move(fd), std::move(temporaryPath), std::move(written->path),
+                       written->entry);
+  if (existing && S_ISREG(existing->st_mode)) KeepOwnerAndMode(file.m_fd.Get(), *existing);
   return file;
 }
 
@@ -203,7 +220,7 @@ bool DestinationFile::Commit() {
   if (!m_fd.Close() || ::rename(m_temporaryPath.c_str(), m_finalPath.c_str()) != 0) return false;
   m_temporaryPath.clear();
   ForgetUnfinished();
-  NoteNewEntry(m_finalPath);
+  NoteNewEntry(m_finalPath, m_replaces);
   return true;
 }
 
@@ -215,7 +232,7 @@ bool DestinationFile::CommitUnnamed() {
       ::unlink(m_finalPath.c_str());
       return false;
     }
-    NoteNewEntry(m_finalPath);
+    NoteNewEntry(m_finalPath, false);
     return true;
   }
   if (!NameUnnamed(m_fd.Get(), DirectoryOf(m_finalPath), m_temporaryPath)) return false;

@@ -12,13 +12,11 @@ std::size_t FileIdentityHash::operator()(const FileIdentity& identity) const {
 }
 
 std::optional<FileIdentity> IdentityOfExisting(const std::string& path) {
-  std::optional<std::string> resolved = ResolveExistingPath(path);
-  if (!resolved) return std::nullopt;
-  return IdentityAt(*resolved);
-}
-
-std::optional<FileIdentity> IdentityAt(const std::string& path) {
   struct stat info;
-  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  // A path that leads to a file as spelled is its own resolution.
+  if (::stat(path.c_str(), &info) != 0) {
+    std::optional<std::string> resolved = ResolveExistingPath(path);
+    if (!resolved || ::stat(resolved->c_str(), &info) != 0) return std::nullopt;
+  }
   return FileIdentity{info.st_dev, info.st_ino};
 }

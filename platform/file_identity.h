@@ -21,6 +21,3 @@ struct FileIdentityHash {
 // The file that opening the path reads: found without regard to case, links followed. Nothing when
 // there is none.
 std::optional<FileIdentity> IdentityOfExisting(const std::string& path);
-
-// The same for a path already found as it is spelled on disk.
-std::optional<FileIdentity> IdentityAt(const std::string& path);

@@ -85,6 +85,11 @@ std::string NewPartPath(const std::string& directory) {
          std::to_string(serial++) + std::string(kSuffix);
 }
 
+bool IsOwnPart(std::string_view name) {
+  std::optional<pid_t> writer = WriterOf(name);
+  return writer && *writer == ::getpid();
+}
+
 void HoldPart(int fd) { ::flock(fd, LOCK_EX | LOCK_NB); }
 
 void SweepLeftoverParts(const std::string& directory) {

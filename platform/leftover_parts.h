@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // Where no unnamed file can be made, a conversion writes a hidden "part" beside its destination,
 // which a program killed outright (kill -9) cannot remove. Each part's name carries its writer's
@@ -9,6 +10,9 @@
 
 // A fresh hidden name for a part of this process in the directory ("" is the current one).
 std::string NewPartPath(const std::string& directory);
+
+// Whether the name is one of this process's parts.
+bool IsOwnPart(std::string_view name);
 
 // Marks the part as being written, for as long as the descriptor (or a copy of it) stays open.
 void HoldPart(int fd);

@@ -11,28 +11,41 @@
 
 namespace {
 
+// The kernel reads this much ahead of any file read in sequence; asking for more pays only beyond.
+constexpr off_t kReadAhead = 128 << 10;
+
 bool IsRegularFile(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-}  // namespace
-
-bool NamesSourceFile(const std::string& path) {
+// The regular file that the path names: a path that leads to a file as spelled is its own
+// resolution.
+std::optional<std::string> RegularFileAt(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode)) return std::nullopt;
+    return path;
+  }
   std::optional<std::string> resolved = ResolveExistingPath(path);
-  return resolved && IsRegularFile(*resolved);
+  if (!resolved || !IsRegularFile(*resolved)) return std::nullopt;
+  return resolved;
 }
 
+}  // namespace
+
+bool NamesSourceFile(const std::string& path) { return RegularFileAt(path).has_value(); }
+
 std::optional<SourceFile> SourceFile::Open(const std::string& path) {
-  std::optional<std::string> resolved = ResolveExistingPath(path);
   // Checked before opening, since merely opening some devices has effects.
-  if (!resolved || !IsRegularFile(*resolved)) return std::nullopt;
+  std::optional<std::string> resolved = RegularFileAt(path);
+  if (!resolved) return std::nullopt;
   UniqueFd fd(::open(resolved->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat info;
   // Checked again on the descriptor: the entry may have been replaced in between.
   if (!fd.IsOpen() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   if (::fcntl(fd.Get(), F_SETFL, 0) != 0) return std::nullopt;
-  ::posix_fadvise(fd.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (info.st_size > kReadAhead) ::posix_fadvise(fd.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
   return SourceFile(std::move(fd), info.st_size);
 }
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <tuple>
 
-#include "platform/directory_index.h"
+#include "platform/directory_snapshot.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -102,7 +102,7 @@ TEST_F(CasePathTest, TheKeptIndexFollowsChangesToTheDirectory) {
 
   // What the program makes itself is known at once.
   WriteFile(dir / "BELL.WAV", {});
-  NoteNewEntry(In("BELL.WAV"));
+  NoteNewEntry(In("BELL.WAV"), false);
   EXPECT_EQ(Creation("bell.wav"), In("BELL.WAV"));
 }
 

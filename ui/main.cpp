@@ -1,3 +1,13 @@
-#include "application.h"
+#include <optional>
+#include <string>
 
-int main(int argc, char** argv) { return RunApplication(argc, argv); }
+#include "application.h"
+#include "platform/directory_reading.h"
+#include "platform/directory_snapshot.h"
+
+int main(int argc, char** argv) {
+  // The window's first listing is of the directory it is started in: reading it while the
+  // application and its window are still being made takes that time off the start.
+  if (std::optional<std::string> current = CurrentDirectory()) StartReadingDirectory(*current);
+  return RunApplication(argc, argv);
+}

@@ -1,16 +1,15 @@
 #include "directory_listing.h"
 
-#include <QCoreApplication>
 #include <QString>
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 
 #include "controls.h"
 #include "names/wildcard.h"
 #include "platform/ascii_case.h"
 #include "platform/directory_reading.h"
+#include "platform/directory_snapshot.h"
 #include "window_services.h"
 
 namespace {
@@ -29,18 +28,20 @@ bool IsListed(const DirectoryEntry& entry, std::string_view pattern, unsigned fi
 }
 
 // Eight bytes of a name from `offset`, ASCII letters upper-cased, as one number whose order is
-// theirs: one comparison of two such numbers compares eight characters. Bytes past the end count
-// as zero, which no name holds.
+// theirs: the first byte is the most significant on any host, and one comparison of two such
+// numbers compares eight characters. Bytes past the end count as zero, which no name holds.
 std::uint64_t FoldedBytes(const std::string& name, std::size_t offset) {
   constexpr std::uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
   std::uint64_t bytes = 0;
-  if (offset < name.size())
-    std::memcpy(&bytes, name.data() + offset, std::min<std::size_t>(8, name.size() - offset));
+  std::size_t end = std::min(name.size(), offset + 8);
+  for (std::size_t i = offset; i < end; ++i) {
+    bytes |= std::uint64_t{static_cast<unsigned char>(name[i])} << (56 - 8 * (i - offset));
+  }
   std::uint64_t low = bytes & ~kHigh;
   std::uint64_t fromA = low + (0x80 - 'a') * kOnes;
   std::uint64_t pastZ = low + (0x80 - 'z' - 1) * kOnes;
   std::uint64_t lower = fromA & ~pastZ & ~bytes & kHigh;
-  return __builtin_bswap64(bytes ^ (lower >> 2));
+  return bytes ^ (lower >> 2);
 }
 
 int CompareFolded(const std::string& a, const std::string& b, std::size_t from) {
@@ -92,15 +93,7 @@ std::string Shown(const DirectoryEntry& entry) {
   return name;
 }
 
-// The window's first listing is of the directory it was started in: reading it while the
-// application and its window are still being made takes that time off the start.
-void ReadStartingDirectoryEarly() {
-  if (std::optional<std::string> current = CurrentDirectory()) StartReadingDirectory(*current);
-}
-
 }  // namespace
-
-Q_COREAPP_STARTUP_FUNCTION(ReadStartingDirectoryEarly)
 
 bool DlgDirList(QWidget* window, const std::string& pathPattern, int listId, int staticId,
                 unsigned fileType) {
@@ -114,7 +107,7 @@ bool DlgDirList(QWidget* window, const std::string& pathPattern, int listId, int
   // one's read unless the directory has changed in between.
   std::string current = CurrentDirectory().value_or("");
   std::shared_ptr<const std::vector<DirectoryEntry>> entries;
-  if (!current.empty()) entries = ReadDirectoryReusing(current);
+  if (!current.empty()) entries = DirectoryEntries(current);
   std::vector<Row> rows;
   if (entries) {
     rows.reserve(entries->size());

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The kernel's notices of entries made, removed or renamed in one directory, watched from the
+// moment Watch is called. They tell a change that keeps the directory's times (one within the same
+// clock tick as the last) from none, and the program's own new entries from another process's.
+class ChangeNotices {
+ public:
+  struct Notice {
+    std::string name;
+    bool made;  // made or renamed into the directory, rather than removed or renamed away
+  };
+
+  ChangeNotices() = default;
+  ChangeNotices(const ChangeNotices&) = delete;
+  ChangeNotices& operator=(const ChangeNotices&) = delete;
+  ~ChangeNotices();
+
+  // Watches the open directory in place of the one watched before; false where the kernel gives
+  // no notices (none left for this user, say).
+  bool Watch(int directoryFd);
+  void Stop();
+  bool Watching() const { return m_watch >= 0; }
+
+  // The notices since the last call; nothing when some were lost or the directory itself was
+  // moved or removed, which ends the watch.
+  std::optional<std::vector<Notice>> Take();
+
+ private:
+  int m_fd = -1;
+  int m_watch = -1;
+};

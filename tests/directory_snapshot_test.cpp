@@ -1,0 +1,154 @@
+#include "platform/directory_snapshot.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "platform/destination_file.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every read of a directory's entries opens its stream here first.
+int g_directoryReads = 0;
+
+}  // namespace
+
+extern "C" DIR* fdopendir(int fd) {
+  using Real = DIR* (*)(int);
+  static Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "fdopendir"));
+  ++g_directoryReads;
+  return real(fd);
+}
+
+namespace {
+
+class DirectorySnapshotTest : public testing::Test {
+ protected:
+  std::string Dir() { return dir.path().string() + "/"; }
+  std::optional<std::string> Found(const std::string& name) { return FindEntry(Dir(), name).entry; }
+  // The names the listing shows, sorted as the folded index orders its first matches.
+  std::vector<std::string> Listed() {
+    std::vector<std::string> names;
+    for (const DirectoryEntry& entry : *DirectoryEntries(Dir())) names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // A change that this process neither makes nor notes.
+  static void ByAnotherProcess(const std::function<void()>& change) {
+    pid_t child = ::fork();
+    if (child == 0) {
+      change();
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  void MakeOwnEntry(
+      const std::string& name, const std::function<void()>& meanwhile = [] {}) {
+    std::optional<DestinationFile> file = DestinationFile::Create(Dir() + name);
+    ASSERT_TRUE(file);
+    meanwhile();
+    ASSERT_TRUE(file->Commit());
+  }
+
+  TempDir dir;
+};
+
+// Each change shows to the resolver and the listing alike, whether it comes straight after the
+// read, after the times of the directory had long settled, or beside an entry of the program's own,
+// which joins the snapshot in the same clock tick: straight after it, or while it is written.
+TEST_F(DirectorySnapshotTest, AChangeByAnotherProcessIsSeenByBoth) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> change;
+    const char* asked;
+    std::optional<std::string> found;
+    std::vector<std::string> listed;
+  };
+  const std::vector<Case> cases = {
+      {"made",
+       [](auto& d) { WriteFile(d / "Gong.raw", {}); },
+       "GONG.RAW",
+       "Gong.raw",
+       {"Gong.raw", "bell.raw"}},
+      {"removed", [](auto& d) { fs::remove(d / "bell.raw"); }, "BELL.RAW", std::nullopt, {}},
+      {"renamed",
+       [](auto& d) { fs::rename(d / "bell.raw", d / "Bell.RAW"); },
+       "bell.raw",
+       "Bell.RAW",
+       {"Bell.RAW"}},
+      {"respelled",
+       [](auto& d) { WriteFile(d / "BELL.raw", {}); },
+       "Bell.Raw",
+       "BELL.raw",
+       {"BELL.raw", "bell.raw"}},
+  };
+  const std::vector<std::string> moments = {"after the read", "settled", "after an own entry",
+                                            "while an own entry is written"};
+  for (const std::string& moment : moments) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(moment + ": " + c.name);
+      for (const std::string& name : dir.Names()) fs::remove(dir / name);
+      WriteFile(dir / "bell.raw", {});
+      if (moment == "settled") std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ASSERT_EQ(Found("nothing"), std::nullopt);
+      std::vector<std::string> listed = c.listed;
+      auto change = [&] { ByAnotherProcess([&] { c.change(dir.path()); }); };
+      if (moment.ends_with("own entry is written")) {
+        MakeOwnEntry("OWN.WAV", change);
+      } else if (moment.ends_with("own entry")) {
+        MakeOwnEntry("OWN.WAV");
+        change();
+      } else {
+        change();
+      }
+      if (moment.find("own entry") != std::string::npos) {
+        listed.push_back("OWN.WAV");
+        std::sort(listed.begin(), listed.end());
+      }
+      EXPECT_EQ(Found(c.asked), c.found);
+      EXPECT_EQ(Listed(), listed);
+    }
+  }
+}
+
+// A batch into one directory reads it once: the snapshot learns of each entry the program makes,
+// and the resolver and the listing both know it, while another process's entry still shows.
+TEST_F(DirectorySnapshotTest, OwnEntriesJoinTheSnapshotWithoutARead) {
+  WriteFile(dir / "source.raw", {});
+  ASSERT_EQ(Found("OUT-0.WAV"), std::nullopt);
+  int reads = g_directoryReads;
+  for (int i = 0; i < 20; ++i) MakeOwnEntry("OUT-" + std::to_string(i) + ".WAV");
+  EXPECT_EQ(Found("out-7.wav"), "OUT-7.WAV");
+  EXPECT_EQ(Listed().size(), 21u);
+  EXPECT_EQ(g_directoryReads, reads);
+
+  ByAnotherProcess([&] { WriteFile(dir / "other.wav", {}); });
+  EXPECT_EQ(Found("OTHER.WAV"), "other.wav");
+  EXPECT_EQ(g_directoryReads, reads + 1);
+}
+
+// An entry the program replaces is no new entry, and does not make the directory be read again.
+TEST_F(DirectorySnapshotTest, ReplacingAnOwnEntryKeepsTheSnapshot) {
+  WriteFile(dir / "OUT.WAV", {});
+  ASSERT_EQ(Found("out.wav"), "OUT.WAV");
+  int reads = g_directoryReads;
+  MakeOwnEntry("out.wav");
+  EXPECT_EQ(Found("Out.Wav"), "OUT.WAV");
+  EXPECT_EQ(Listed(), std::vector<std::string>{"OUT.WAV"});
+  EXPECT_EQ(g_directoryReads, reads);
+}
+
+}  // namespace
