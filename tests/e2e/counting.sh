@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Checks that are counted: each runs even when an earlier one failed, so that one run tells all
 # that is wrong, and the run ends with the line "N passed, M failed". Sourced by the e2e scripts,
 # which may define on_failure to show what helps after a failed check.

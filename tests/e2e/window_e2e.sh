@@ -25,7 +25,7 @@ rm -f "$artefacts"/*.png
 work=$(mktemp -d)
 app=
 cleanup() {
-  # shellcheck disable=SC2046
+  # shellcheck disable=SC2046 # each process id is a word of its own, as kill takes them
   kill $(jobs -p) 2>/dev/null || true
   rm -rf "$work"
 }
