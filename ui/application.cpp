@@ -17,10 +17,9 @@ namespace {
 constexpr int kStatusWindowNotMade = -1;
 constexpr int kStatusNoMainWindow = -2;
 
-QtMessageHandler g_defaultHandler = nullptr;
-
 // Where no display can be opened, Qt ends the process with a page of its own; the user gets one
-// line instead.
+// line instead. Other messages of the start go to standard error as Qt formats them; Qt's own
+// handler is back once the application is made.
 void StartUpMessageHandler(QtMsgType type, const QMessageLogContext& context,
                            const QString& message) {
   if (type == QtFatalMsg) {
@@ -28,7 +27,7 @@ void StartUpMessageHandler(QtMsgType type, const QMessageLogContext& context,
     std::_Exit(1);
   }
   if (context.category && std::strncmp(context.category, "qt.qpa", 6) == 0) return;
-  g_defaultHandler(type, context, message);
+  std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
 bool AskToContinue(int status) {
@@ -39,10 +38,10 @@ bool AskToContinue(int status) {
 }  // namespace
 
 int RunApplication(int argc, char** argv) {
-  g_defaultHandler = qInstallMessageHandler(&StartUpMessageHandler);
+  qInstallMessageHandler(&StartUpMessageHandler);
   QApplication application(argc, argv);
   InstallInterruptCleanup();
-  qInstallMessageHandler(g_defaultHandler);
+  qInstallMessageHandler(nullptr);
   QApplication::setApplicationName("QUAVMILL");
   // Wayland desktops match the window to its menu entry, and so to its icon, by this name.
   QApplication::setDesktopFileName("org.quavermill.Converter");
