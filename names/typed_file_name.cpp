@@ -4,6 +4,8 @@
 #include <optional>
 
 #include "paths.h"
+#include "platform/case_path.h"
+#include "platform/source_file.h"
 #include "text_conversion.h"
 
 ButtonRow RowFor(std::string_view typed) {
@@ -18,4 +20,13 @@ OkListing ListingForOk(std::string_view typed) {
   std::string mask = AnsiUpper(parts.name + parts.extension).substr(0, NAME_MAX);
   std::string pathPattern = full ? parts.directory + mask : mask;
   return {std::move(mask), std::move(pathPattern)};
+}
+
+std::optional<StartFile> FileToStartOn(std::string_view given) {
+  std::optional<std::string> full = ExpandPath(given);
+  if (!full || !NamesSourceFile(*full)) return std::nullopt;
+  std::optional<std::string> found = ResolveExistingPath(*full);
+  if (!found) return std::nullopt;
+  PathParts parts = SplitPath(*found);
+  return StartFile{std::move(parts.directory), parts.name + parts.extension};
 }

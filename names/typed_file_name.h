@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,3 +21,12 @@ struct OkListing {
   std::string pathPattern;
 };
 OkListing ListingForOk(std::string_view typed);
+
+// The file that the window is started on, given as the user spelled it: the directory it lies in,
+// to be listed, and its name as that directory holds it, the row to pick. Nothing when the text
+// names nothing that a conversion could read.
+struct StartFile {
+  std::string directory;
+  std::string name;
+};
+std::optional<StartFile> FileToStartOn(std::string_view given);

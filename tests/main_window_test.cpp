@@ -813,6 +813,58 @@ TEST_F(FileBrowserTest, AnEmptyFileListIgnoresEverything) {
   EXPECT_FALSE(fs::exists(captures / "played.wav"));
 }
 
+// Started on a file, the window is where a click on that file's row leaves it, and Convert writes
+// beside the file; started on a name that no conversion could read, it is as it starts without one
+// and says so once.
+TEST_F(FileBrowserTest, StartedOnAFileItIsInItsDirectoryWithItsRowPicked) {
+  WriteFile(dir / "sub/.hidden.raw", PatternBytes(5));
+  struct Case {
+    std::string given;
+    fs::path current;    // relative to the tree
+    std::string name;    // in File Name
+    bool picked;         // in Files too
+    std::string output;  // what Convert writes, or empty where the file cannot be opened
+  };
+  const Case cases[] = {
+      {(dir / "sub/in-sub.raw").string(), "sub", "in-sub.raw", true, "IN-SUB.WAV"},
+      {"SUB/In-Sub.RAW", "sub", "in-sub.raw", true, "IN-SUB.WAV"},
+      // Not listed, so named as if typed.
+      {"sub/.hidden.raw", "sub", ".hidden.raw", false, ".HIDDEN.WAV"},
+      {"sub/missing.raw", ".", "*.*", false, ""},
+      {"sub", ".", "*.*", false, ""},
+      {"sub/in-sub.raw/", ".", "*.*", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    fs::current_path(dir.path());
+    OpenWindow();
+    MessageBoxAnswerer answerer;
+    window->OpenOnFile(c.given);
+    bool opens = !c.output.empty();
+    if (!opens) {
+      ASSERT_TRUE(Eventually([&] { return !answerer.seen.empty(); }));
+    }
+    // Time for a second box, or a first one where none belongs.
+    QTest::qWait(50);
+    ASSERT_EQ(answerer.seen.size(), opens ? 0u : 1u);
+    if (!opens) {
+      EXPECT_EQ(answerer.seen[0].caption, "Error");
+      EXPECT_EQ(answerer.seen[0].text, "Unable to Open Sound File");
+      EXPECT_EQ(answerer.seen[0].icon, QMessageBox::Critical);
+    }
+    EXPECT_EQ(fs::current_path(), fs::canonical(dir.path() / c.current));
+    EXPECT_EQ(Path(), fs::current_path().string());
+    EXPECT_EQ(FileName()->text().toStdString(), c.name);
+    EXPECT_EQ(Selected("FileList"), c.picked ? Row("FileList", c.name) : LB_ERR);
+    EXPECT_EQ(Selected("DirectoryList"), LB_ERR);
+    EXPECT_EQ(Buttons(), opens ? kFileNameRow : kPatternRow);
+    if (!opens) continue;
+    ClickButton("ConvertButton");
+    EXPECT_TRUE(fs::exists(dir / "sub" / c.output));
+    fs::remove(dir / "sub" / c.output);
+  }
+}
+
 TEST_F(MainWindowTest, TheWindowConvertsAndPlaysTheFileNamedAndNoOther) {
   std::vector<std::byte> upper = PatternBytes(400, 2);
   WriteFile(dir / "BELL.RAW", upper);

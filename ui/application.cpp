@@ -16,11 +16,12 @@ namespace {
 // The statuses of a start-up that could not make the window, and of the run left without one.
 constexpr int kStatusWindowNotMade = -1;
 constexpr int kStatusNoMainWindow = -2;
-
-QtMessageHandler g_defaultHandler = nullptr;
+// The status of a run given more than the one file it can open.
+constexpr int kStatusUsage = 2;
 
 // Where no display can be opened, Qt ends the process with a page of its own; the user gets one
-// line instead.
+// line instead. Other messages of the start go to standard error as Qt formats them; Qt's own
+// handler is back once the application is made.
 void StartUpMessageHandler(QtMsgType type, const QMessageLogContext& context,
                            const QString& message) {
   if (type == QtFatalMsg) {
@@ -28,7 +29,7 @@ void StartUpMessageHandler(QtMsgType type, const QMessageLogContext& context,
     std::_Exit(1);
   }
   if (context.category && std::strncmp(context.category, "qt.qpa", 6) == 0) return;
-  g_defaultHandler(type, context, message);
+  std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
 bool AskToContinue(int status) {
@@ -39,10 +40,15 @@ bool AskToContinue(int status) {
 }  // namespace
 
 int RunApplication(int argc, char** argv) {
-  g_defaultHandler = qInstallMessageHandler(&StartUpMessageHandler);
+  qInstallMessageHandler(&StartUpMessageHandler);
   QApplication application(argc, argv);
   InstallInterruptCleanup();
-  qInstallMessageHandler(g_defaultHandler);
+  qInstallMessageHandler(nullptr);
+  // Qt has taken its own options out of the arguments; what is left is the file to open, if any.
+  if (argc > 2) {
+    std::fprintf(stderr, "quavermill: only one FILE can be opened\nUsage: quavermill [FILE]\n");
+    return kStatusUsage;
+  }
   QApplication::setApplicationName("QUAVMILL");
   // Wayland desktops match the window to its menu entry, and so to its icon, by this name.
   QApplication::setDesktopFileName("org.quavermill.Converter");
@@ -55,5 +61,6 @@ int RunApplication(int argc, char** argv) {
     return 1;
   }
   window->show();
+  if (argc == 2) window->OpenOnFile(argv[1]);
   return application.exec();
 }

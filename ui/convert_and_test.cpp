@@ -5,6 +5,7 @@
 #include "engine/conversion_error.h"
 #include "engine/sound_file_conversion.h"
 #include "engine/sound_image.h"
+#include "error_box.h"
 #include "field_limits.h"
 #include "listings.h"
 #include "main_window.h"
@@ -20,9 +21,7 @@ namespace {
 
 // Taking the message resets the code, so the next command starts clean.
 void ShowConversionError(QWidget* window) {
-  if (GetConversionError() != ceSuccess) {
-    MessageBox(window, TakeConversionMessage(), "Error", MB_OK | MB_ICONSTOP);
-  }
+  if (GetConversionError() != ceSuccess) ShowErrorBox(window, TakeConversionMessage());
 }
 
 }  // namespace
@@ -73,7 +72,7 @@ void MainWindow::Play(const SoundImage& image) {
     // The shell tool's line goes on after the file's name; the box begins a sentence.
     std::string text = *played.failure;
     text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-    MessageBox(this, text, "Error", MB_OK | MB_ICONSTOP);
+    ShowErrorBox(this, text);
   }
   if (played.end == SoundEnd::WindowClosing) close();
 }

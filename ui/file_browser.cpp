@@ -1,7 +1,11 @@
+#include <QTimer>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "control_ids.h"
+#include "engine/conversion_error.h"
+#include "error_box.h"
 #include "field_limits.h"
 #include "listings.h"
 #include "main_window.h"
@@ -12,6 +16,13 @@ namespace {
 
 bool IsEmpty(ListBox* list) { return SendMessage(list, LB_GETCOUNT, 0, 0) <= 0; }
 bool HasSelection(ListBox* list) { return SendMessage(list, LB_GETCURSEL, 0, 0) >= 0; }
+
+int RowOf(const ListBox* list, const std::string& entry) {
+  for (int row = 0; row < list->count(); ++row) {
+    if (list->Entry(row) == entry) return row;
+  }
+  return -1;
+}
 
 }  // namespace
 
@@ -63,4 +74,24 @@ void MainWindow::OnOk(const Notification&) {
   ListFiles(this, listing.pathPattern);
   ListDirectories(this);
   SetWindowText(m_fileNameEdit, m_fileMask);
+}
+
+void MainWindow::OpenOnFile(std::string_view file) {
+  std::optional<StartFile> start = FileToStartOn(file);
+  if (!start) {
+    QTimer::singleShot(0, this, [this] { ShowErrorBox(this, ErrorMessages[ceCannotOpen]); });
+    return;
+  }
+  ListFiles(this, start->directory + m_fileMask);
+  ListDirectories(this);
+  int row = RowOf(m_fileList, start->name);
+  if (row < 0) {
+    // Not listed (a hidden name, or a directory that can be searched but not read): named as if
+    // typed.
+    SetWindowText(m_fileNameEdit, start->name);
+    ShowButtonRow(ButtonRow::FileName);
+    return;
+  }
+  SendMessage(m_fileList, LB_SETCURSEL, row, 0);
+  OnFileList({ControlId::FileList, m_fileList, LBN_SELCHANGE});
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "names/typed_file_name.h"
 #include "window_system/controls.h"
@@ -19,6 +20,11 @@ class MainWindow : public QWidget, public NotificationTarget {
 
  public:
   MainWindow();
+
+  // The shown window on the file that the program was started on: in its directory, with its row
+  // of Files picked as a click would pick it. One that cannot be opened leaves the window as it
+  // is and is told in the box that Convert would show, once the window is up.
+  void OpenOnFile(std::string_view file);
 
   void OnNotification(const Notification& notification) override;
 

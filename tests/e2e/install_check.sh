@@ -39,9 +39,11 @@ desktop_entry_valid() {
   out=$(desktop-file-validate "$entry" 2>&1) || problem "desktop-file-validate: $out" || return
   [ -z "$out" ] || problem "desktop-file-validate: $out" || return
   grep -qx 'Categories=AudioVideo;Audio;' "$entry" || problem "not in AudioVideo;Audio;" || return
-  # The window takes no arguments: a file manager must not offer to open files with it.
-  ! grep -q '^Exec=.*%' "$entry" || problem "the entry passes arguments: $(grep ^Exec= "$entry")" ||
-    return
+  # A file manager opens a WAVE file with the window, handing it the one file by its path.
+  grep -qx 'Exec=quavermill %f' "$entry" ||
+    problem "the entry does not pass the one file: $(grep ^Exec= "$entry")" || return
+  grep -qx 'MimeType=audio/x-wav;audio/wav;' "$entry" ||
+    problem "the entry opens other types than WAVE: $(grep ^MimeType= "$entry")" || return
   grep -qx "Icon=$app_id" "$entry" || problem "the entry names another icon than $app_id"
 }
 check desktop_entry_valid

@@ -2,8 +2,8 @@
 # The window on a real X server with a window manager, driven by keystrokes and mouse clicks as a
 # person would: its frame, conversions from the keyboard and the mouse, the rates that ask first or
 # are refused, picking and scrolling in the lists, moving between directories, playing, filtering
-# by a pattern, an error box, the About box, and its end, also while Test plays. Screenshots of
-# each step are left in the artefact folder.
+# by a pattern, an error box, the start on a file (or on one that is not there), the About box, and
+# its end, also while Test plays. Screenshots of each step are left in the artefact folder.
 # Each scenario starts the program afresh in a fresh folder of sounds and ends it, so that none
 # depends on what an earlier one left; every check runs even when an earlier one failed, so that
 # one run tells all that is wrong.
@@ -162,13 +162,14 @@ painted() {
     awk '{printf "%d", $1}')" -eq 0 ]
 }
 
-# A fresh program in a fresh folder of sounds; whatever it plays lands in a WAVE file, byte for
-# byte.
+# A fresh program in a fresh folder of sounds, given the arguments in the array of that name;
+# whatever it plays lands in a WAVE file, byte for byte.
+arguments=()
 start_program() {
   make_sounds
   : >"$work/stderr"
   (cd "$work/sounds" && exec env QT_QPA_PLATFORM=xcb ALSA_CONFIG_PATH="$alsa_config" \
-    QUAVERMILL_CAPTURE="$work/capture.wav" "$program" 2>"$work/stderr") &
+    QUAVERMILL_CAPTURE="$work/capture.wav" "$program" "${arguments[@]}" 2>"$work/stderr") &
   app=$!
   poll 100 has_window '^Quavermill Converter$' || problem "no window appeared" || return
   window=$(find_window '^Quavermill Converter$')
@@ -421,6 +422,46 @@ answer_box() {
   xdotool key "$2"
   poll 50 has_no_window "^$1\$" || problem "$2 did not close the box captioned $1"
 }
+
+# Started on a file in another directory, as a file manager starts it, the window is there with
+# the file picked: Alt+C writes its .WAV beside it.
+opened_on_file() {
+  frame_shot opened-on-file
+  xdotool key --window "$window" alt+c
+  converted sub/CHIRP.WAV sub/chirp.raw
+}
+arguments=("$work/sounds/sub/chirp.raw")
+scenario opened_on_file
+
+# Given two files, it opens no window and says how it is used, with the status of a usage error.
+two_files_refused() {
+  local status=0
+  QT_QPA_PLATFORM=xcb timeout 20 "$program" a.raw b.raw >"$work/out" 2>&1 || status=$?
+  [ "$status" -eq 2 ] || problem "given two files, it ended with status $status" || return
+  grep -q '^Usage: quavermill \[FILE\]$' "$work/out" ||
+    problem "given two files, it said: $(cat "$work/out")"
+}
+check two_files_refused
+
+# Started on a file that is not there, the window says so in a box captioned Error, once, and
+# works as ever in the directory it was started in.
+opened_on_missing_file() {
+  poll 100 has_window '^Error$' || problem "no box captioned Error appeared" || return
+  import -frame -window "$(find_window '^Error$')" "$artefacts/opened-on-missing-file.png"
+  answer_box Error Return || return
+  # Nothing comes of a second box to wait for: give it the time a slow build takes to open one.
+  sleep 1
+  has_no_window '^Error$' || problem "the box captioned Error came again" || return
+  xdotool windowactivate --sync "$window" 2>/dev/null || true
+  xdotool key --window "$window" alt+n
+  xdotool key --window "$window" ctrl+a
+  xdotool type --window "$window" --delay 20 "bell.raw"
+  xdotool key --window "$window" alt+c
+  converted BELL.WAV bell.raw
+}
+arguments=("$work/sounds/nowhere.raw")
+scenario opened_on_missing_file
+arguments=()
 
 # A rate typed under Other that is none of the four asks first, in a box captioned Warning:
 # Escape cancels and writes nothing; Return answers OK and converts at that rate. What Cancel

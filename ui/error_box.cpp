@@ -1,0 +1,7 @@
+#include "error_box.h"
+
+#include "window_system/message_box.h"
+
+void ShowErrorBox(QWidget* window, const std::string& text) {
+  MessageBox(window, text, "Error", MB_OK | MB_ICONSTOP);
+}
