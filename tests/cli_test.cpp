@@ -96,8 +96,8 @@ TEST_F(CliTest, FailuresAreReportedAndTheRestIsStillDone) {
   CliResult result = Run("convert missing.raw folder bell.raw");
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err,
-            "quavermill-cli: missing.raw: Unable to Open Sound File\n"
-            "quavermill-cli: folder: Unable to Open Sound File\n");
+            "quavermill-cli: missing.raw: Unable to Open Sound File: No such file or directory\n"
+            "quavermill-cli: folder: Unable to Open Sound File: Is a directory\n");
   EXPECT_EQ(fs::file_size(dir / "BELL.WAV"), 144u);
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"BELL.WAV", "bell.raw", "folder"}));
 }
@@ -149,7 +149,8 @@ TEST_F(CliTest, PlaysTheSamplesOfAWaveFile) {
 
   CliResult result = Run("play --rate 5500 bell.wav missing.raw");
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "quavermill-cli: missing.raw: Unable to Open Sound File\n");
+  EXPECT_EQ(result.err,
+            "quavermill-cli: missing.raw: Unable to Open Sound File: No such file or directory\n");
   EXPECT_EQ(ReadFile(logs / "captured.raw"), body);
 }
 
@@ -168,14 +169,15 @@ TEST_F(CliTest, ConvertsTheFileNamedAndNoOther) {
   struct Case {
     std::string typed;
     std::vector<std::byte> converted;  // empty: nothing may be written
+    std::string cause = {};            // then why not, as the system says it
   };
   const Case cases[] = {
       {"bell.raw", lower},
       {"BELL.RAW", upper},
-      {"bell.raw/", {}},
-      {longName, {}},
-      {"x/" + longName + "/../../bell.raw", {}},
-      {deep + "bell.raw", {}},
+      {"bell.raw/", {}, "Not a directory"},
+      {longName, {}, "File name too long"},
+      {"x/" + longName + "/../../bell.raw", {}, "No such file or directory"},
+      {deep + "bell.raw", {}, "File name too long"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed.substr(0, 40));
@@ -183,7 +185,8 @@ TEST_F(CliTest, ConvertsTheFileNamedAndNoOther) {
     CliResult result = Run("convert '" + c.typed + "'");
     if (c.converted.empty()) {
       EXPECT_EQ(result.status, 1);
-      EXPECT_EQ(result.err, "quavermill-cli: " + c.typed + ": Unable to Open Sound File\n");
+      EXPECT_EQ(result.err,
+                "quavermill-cli: " + c.typed + ": Unable to Open Sound File: " + c.cause + "\n");
       EXPECT_EQ(dir.Names(), (std::vector<std::string>{"BELL.RAW", "bell.raw", longest}));
     } else {
       EXPECT_EQ(result.status, 0);
@@ -206,7 +209,9 @@ TEST_F(CliTest, DotDotAfterALinkConvertsTheFileTheSystemWouldOpen) {
 
   CliResult result = Run("convert work/link/../bell.raw work/loop/../bell.raw");
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "quavermill-cli: work/loop/../bell.raw: Unable to Open Sound File\n");
+  EXPECT_EQ(result.err,
+            "quavermill-cli: work/loop/../bell.raw: Unable to Open Sound File: Too many levels of "
+            "symbolic links\n");
   EXPECT_EQ(ReadFile(dir / "store/BELL.WAV"), Concat(ExpectedHeader(100, 22000), stored));
   EXPECT_EQ(ReadFile(dir / "work/BELL.WAV"), old);
   EXPECT_EQ(NamesIn(dir / "work"),
@@ -219,7 +224,8 @@ TEST_F(CliTest, ARelativeNameFailsOnceTheCurrentDirectoryIsGone) {
                         QUAVERMILL_CLI + "' convert bell.raw 2>'" + (logs / "err").string() + "'";
   int raw = std::system(command.c_str());
   EXPECT_EQ(WEXITSTATUS(raw), 1);
-  EXPECT_EQ(Slurp(logs / "err"), "quavermill-cli: bell.raw: Unable to Open Sound File\n");
+  EXPECT_EQ(Slurp(logs / "err"),
+            "quavermill-cli: bell.raw: Unable to Open Sound File: No such file or directory\n");
 }
 
 // A size limit makes that one file fail; the rest of the batch is still done.
@@ -229,7 +235,7 @@ TEST_F(CliTest, AFileSizeLimitFailsOneFileAndTheBatchGoesOn) {
   WriteFile(dir / "BIG.WAV", PatternBytes(7, 4));
   CliResult result = Run(CliRun{.arguments = "convert big.raw small.raw", .fileSizeLimit = 100000});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "quavermill-cli: big.raw: File I/O Error\n");
+  EXPECT_EQ(result.err, "quavermill-cli: big.raw: File I/O Error: BIG.WAV: File too large\n");
   EXPECT_EQ(ReadFile(dir / "BIG.WAV"), PatternBytes(7, 4));
   EXPECT_EQ(fs::file_size(dir / "SMALL.WAV"), 144u);
   EXPECT_EQ(dir.Names(),
@@ -353,7 +359,9 @@ TEST_F(CliTest, OutputGoesIntoTheDirectoryGiven) {
 
   result = Run("convert --output nowhere cd/takes/bell.raw");
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "quavermill-cli: cd/takes/bell.raw: File I/O Error\n");
+  EXPECT_EQ(
+      result.err,
+      "quavermill-cli: cd/takes/bell.raw: File I/O Error: nowhere: No such file or directory\n");
 }
 
 TEST_F(CliTest, NoClobberLeavesAnExistingOutputAndSaysSo) {
