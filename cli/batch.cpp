@@ -7,10 +7,14 @@
 #include "engine/conversion_error.h"
 #include "engine/sound_file_conversion.h"
 #include "engine/sound_image.h"
+#include "failure_report.h"
 #include "names/paths.h"
 #include "platform/case_path.h"
+#include "platform/failure_cause.h"
 #include "platform/sound_output.h"
 #include "platform/source_file.h"
+#include "shell_quoting.h"
+#include "shown_paths.h"
 
 namespace {
 
@@ -18,20 +22,34 @@ namespace {
 struct Outcome {
   std::optional<std::string> message;
   bool failed = false;
+  std::optional<std::string> written = {};  // the output, as the user reads its path
 };
 
 Outcome Done() { return {}; }
 Outcome Failure(std::string message) { return {std::move(message), true}; }
 
-// A name that no file can have fails as a file that cannot be opened.
-Outcome CannotOpen() {
-  SetConversionError(ceCannotOpen);
-  return Failure(TakeConversionMessage());
+// The file a report is about, as typed and in full, and how the other paths in it read.
+struct Subject {
+  const std::string& file;
+  std::string source = {};
+  ShownPaths shown = {"", ""};
+};
+
+// The engine's message for its current code, with the cause that the system gave.
+Outcome EngineFailure(const Subject& subject) {
+  return Failure(WithCause(TakeConversionMessage(), LastFailureCause(), subject.file,
+                           subject.source, subject.shown));
 }
 
-Outcome EngineOutcome() {
+// A name that no file can have fails as a file that cannot be opened.
+Outcome CannotOpen(const Subject& subject) {
+  SetConversionError(ceCannotOpen);
+  return EngineFailure(subject);
+}
+
+Outcome EngineOutcome(const Subject& subject) {
   if (GetConversionError() == ceSuccess) return Done();
-  return Failure(TakeConversionMessage());
+  return EngineFailure(subject);
 }
 
 SampleEncoding EncodingOf(const BatchRequest& request) {
@@ -41,8 +59,9 @@ SampleEncoding EncodingOf(const BatchRequest& request) {
 // The output would take the place of a file that the command reads, before or after.
 Outcome ReplacesASource(const std::string& destination, std::string_view source) {
   SetConversionError(ceIoError);
-  return Failure(std::string(TakeConversionMessage()) + ": writing " + destination +
-                 " would replace " + std::string(source) + ", a source of this command");
+  return Failure(std::string(TakeConversionMessage()) + ": writing " +
+                 QuotedIfUnprintable(destination) + " would replace " +
+                 QuotedIfUnprintable(source) + ", a source of this command");
 }
 
 // Each file's full path is found once, for its source identity and for its conversion.
@@ -62,30 +81,50 @@ BatchSources SourcesOf(const BatchRequest& request,
   return sources;
 }
 
-Outcome Convert(const std::optional<std::string>& fullPath, const BatchRequest& request,
-                const BatchSources& sources) {
-  if (!fullPath) return CannotOpen();
+// A path the names could not be expanded from: the system says why.
+Outcome Unreachable(const Subject& subject, const std::string& typed) {
+  NoteUnreachable(typed);
+  return CannotOpen(subject);
+}
+
+// As cp -v names what it wrote: the entry the output now has.
+std::string WrittenName(const std::string& destination, const ShownPaths& shown) {
+  return shown.Show(ResolveExistingPath(destination).value_or(destination));
+}
+
+Outcome Convert(const std::string& file, const std::optional<std::string>& fullPath,
+                const BatchRequest& request, const BatchSources& sources) {
+  ClearFailureCause();
+  if (!fullPath) return Unreachable({file}, file);
   // A full path expands to itself.
   std::optional<ConversionPaths> paths = PathsForConversion(*fullPath, request.outputDirectory);
-  if (!paths || !NamesSourceFile(paths->source)) return CannotOpen();
+  if (!paths) return Unreachable({file, *fullPath}, *request.outputDirectory);
+  Subject subject{file,
+                  paths->source,
+                  {request.outputDirectory.value_or(TypedDirectoryOf(file)),
+                   SplitPath(paths->destination).directory}};
+  if (!NamesSourceFile(paths->source)) return CannotOpen(subject);
   std::string destination = FinalDestination(paths->source, paths->destination);
   if (request.noClobber) {
     if (std::optional<std::string> existing = ResolveExistingPath(destination)) {
-      return {"skipped: " + *existing + " exists", false};
+      return {"skipped: " + QuotedIfUnprintable(*existing) + " exists", false};
     }
   }
   if (std::optional<std::string_view> source = sources.ReplacedBy(destination)) {
     return ReplacesASource(destination, *source);
   }
   ConvertSoundFile(paths->source, paths->destination, request.sampleRate, EncodingOf(request));
-  return EngineOutcome();
+  Outcome outcome = EngineOutcome(subject);
+  if (!outcome.failed && request.verbose) outcome.written = WrittenName(destination, subject.shown);
+  return outcome;
 }
 
 Outcome Play(const std::string& file, const BatchRequest& request) {
+  ClearFailureCause();
   std::optional<std::string> path = ExpandPath(file);
-  if (!path) return CannotOpen();
+  if (!path) return Unreachable({file}, file);
   std::optional<SoundImage> image = LoadSoundImage(*path, request.sampleRate, EncodingOf(request));
-  if (Outcome failure = EngineOutcome(); failure.failed) return failure;
+  if (Outcome failure = EngineOutcome({file, *path}); failure.failed) return failure;
   // Nothing comes back, without an error, for a sound too short to be worth playing.
   if (!image) return Done();
   if (std::optional<std::string> failure = PlayWaveImage(image->data())) return Failure(*failure);
@@ -94,7 +133,7 @@ Outcome Play(const std::string& file, const BatchRequest& request) {
 
 }  // namespace
 
-int RunBatch(const BatchRequest& request, std::ostream& errors) {
+int RunBatch(const BatchRequest& request, std::ostream& output, std::ostream& errors) {
   bool converting = request.action == BatchRequest::Action::Convert;
   // Known before the first file is written, so that a source later in the batch is as safe as one
   // already converted.
@@ -104,9 +143,14 @@ int RunBatch(const BatchRequest& request, std::ostream& errors) {
   int status = 0;
   for (std::size_t i = 0; i < request.files.size(); ++i) {
     const std::string& file = request.files[i];
-    Outcome outcome = converting ? Convert(fullPaths[i], request, sources) : Play(file, request);
+    Outcome outcome =
+        converting ? Convert(file, fullPaths[i], request, sources) : Play(file, request);
     if (outcome.failed) status = 1;
-    if (outcome.message) errors << "quavermill-cli: " << file << ": " << *outcome.message << '\n';
+    if (outcome.written)
+      output << ShellQuoted(file) << " -> " << ShellQuoted(*outcome.written) << '\n';
+    if (outcome.message) {
+      errors << "quavermill-cli: " << QuotedIfUnprintable(file) << ": " << *outcome.message << '\n';
+    }
   }
   return status;
 }

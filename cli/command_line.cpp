@@ -17,6 +17,8 @@ const char* const kUsage =
     "                      its FILE\n"
     "  -n, --no-clobber    convert: leave an existing NAME.WAV (in any case) as it\n"
     "                      is, and say that the FILE was skipped\n"
+    "  -v, --verbose       convert: name each NAME.WAV written, on standard output,\n"
+    "                      as 'FILE' -> 'NAME.WAV'\n"
     "  -h, --help          display this help and exit\n"
     "      --version       output version information and exit\n"
     "\n"
@@ -38,13 +40,10 @@ namespace {
 constexpr std::int32_t kDefaultRate = 22000;
 
 const option kOptions[] = {
-    {"rate", required_argument, nullptr, 'r'},
-    {"signed", no_argument, nullptr, 's'},
-    {"output", required_argument, nullptr, 'o'},
-    {"no-clobber", no_argument, nullptr, 'n'},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {nullptr, 0, nullptr, 0},
+    {"rate", required_argument, nullptr, 'r'},   {"signed", no_argument, nullptr, 's'},
+    {"output", required_argument, nullptr, 'o'}, {"no-clobber", no_argument, nullptr, 'n'},
+    {"verbose", no_argument, nullptr, 'v'},      {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0},
 };
 
 // What getopt found wrong with the argument it stopped at.
@@ -70,7 +69,7 @@ CommandLine ParseBatch(BatchRequest::Action action, std::vector<std::string> arg
   optind = 0;
   opterr = 0;
   int found;
-  while ((found = getopt_long(argc, argv.data(), ":r:so:nh", kOptions, nullptr)) != -1) {
+  while ((found = getopt_long(argc, argv.data(), ":r:so:nvh", kOptions, nullptr)) != -1) {
     switch (found) {
       case 'r': {
         std::optional<std::int32_t> rate = ParseTypedRate(optarg);
@@ -90,6 +89,9 @@ CommandLine ParseBatch(BatchRequest::Action action, std::vector<std::string> arg
       case 'n':
         request.noClobber = true;
         break;
+      case 'v':
+        request.verbose = true;
+        break;
       case 'h':
         return HelpRequest{};
       case 'V':
@@ -101,8 +103,9 @@ CommandLine ParseBatch(BatchRequest::Action action, std::vector<std::string> arg
   // getopt has moved the files after the options, in argv, not in the strings behind it.
   for (int i = optind; i < argc; ++i) request.files.emplace_back(argv[static_cast<std::size_t>(i)]);
   if (request.files.empty()) return UsageError{"no FILE given"};
-  if (action == BatchRequest::Action::Play && (request.outputDirectory || request.noClobber)) {
-    return UsageError{"--output and --no-clobber are for convert"};
+  bool convertOnly = request.outputDirectory || request.noClobber || request.verbose;
+  if (action == BatchRequest::Action::Play && convertOnly) {
+    return UsageError{"--output, --no-clobber and --verbose are for convert"};
   }
   return request;
 }

@@ -13,6 +13,7 @@ struct BatchRequest {
   bool signedSamples = false;                       // --signed
   std::optional<std::string> outputDirectory = {};  // --output DIR
   bool noClobber = false;                           // --no-clobber
+  bool verbose = false;                             // --verbose
 };
 
 struct HelpRequest {};

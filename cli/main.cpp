@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -19,7 +20,10 @@ int Printed(std::ostream& output) {
 }
 
 struct Dispatch {
-  int operator()(const BatchRequest& request) const { return RunBatch(request, std::cerr); }
+  int operator()(const BatchRequest& request) const {
+    int status = RunBatch(request, std::cout, std::cerr);
+    return std::max(status, Printed(std::cout));
+  }
   int operator()(const HelpRequest&) const {
     std::cout << kUsage;
     return Printed(std::cout);

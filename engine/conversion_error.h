@@ -3,7 +3,9 @@
 #include <cstdint>
 
 // Why the last engine operation failed. One value for the whole process; it stays set until the
-// caller takes its message.
+// caller takes its message. What the system said of it, and of which path, is beside it in
+// platform/failure_cause.h, cleared as each conversion or load starts, for a caller that shows
+// more than the message.
 enum ConversionError : std::int16_t {
   ceSuccess = 0,
   ceCannotOpen = 1,

@@ -10,6 +10,7 @@
 #include "platform/ascii_case.h"
 #include "platform/case_path.h"
 #include "platform/destination_file.h"
+#include "platform/failure_cause.h"
 #include "platform/spliced_copy.h"
 #include "platform/system_memory.h"
 #include "sound_source.h"
@@ -126,9 +127,13 @@ std::string FinalDestination(const std::string& sourcePath, const std::string& d
 
 bool ConvertSoundFile(const std::string& sourcePath, const std::string& destinationPath,
                       std::int32_t sampleRate, SampleEncoding encoding) {
+  ClearFailureCause();
   std::optional<SoundSource> sound = OpenSoundSource(sourcePath, encoding);
   if (!sound) return Failed(ceCannotOpen);
-  if (sound->sampleLength > kMaxWaveDataLength) return Failed(ceIoError);
+  if (sound->sampleLength > kMaxWaveDataLength) {
+    NoteFailure(sourcePath, "too long for a WAVE file");
+    return Failed(ceIoError);
+  }
   std::string destination = FinalDestination(sourcePath, destinationPath);
   std::optional<DestinationFile> output = DestinationFile::Create(destination);
   if (!output) return Failed(ceIoError);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "conversion_error.h"
+#include "platform/failure_cause.h"
 #include "platform/system_memory.h"
 #include "sound_source.h"
 #include "wave_header.h"
@@ -42,6 +43,7 @@ std::optional<SoundImage> SoundImage::Allocate(std::size_t size) {
 
 std::optional<SoundImage> LoadSoundImage(const std::string& path, std::int32_t sampleRate,
                                          SampleEncoding encoding) {
+  ClearFailureCause();
   std::optional<SoundSource> sound = OpenSoundSource(path, encoding);
   if (!sound) return Failed(ceCannotOpen);
   if (sound->sampleLength < kMinimumSampleLength) return std::nullopt;

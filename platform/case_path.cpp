@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "directory_snapshot.h"
+#include "failure_cause.h"
 
 namespace {
 
@@ -73,7 +74,10 @@ std::optional<CreationPath> FindCreationPath(const std::string& path) {
   NameSearch search = FindEntry(directory, name);
   if (!search.directoryFound) {
     std::optional<std::string> resolved = ResolveExistingPath(directory);
-    if (!resolved) return std::nullopt;
+    if (!resolved) {
+      NoteUnreachable(directory);
+      return std::nullopt;
+    }
     directory = *resolved;
     search = FindEntry(directory, name);
   }

@@ -13,6 +13,7 @@
 
 #include "case_path.h"
 #include "directory_snapshot.h"
+#include "failure_cause.h"
 #include "file_calls.h"
 #include "leftover_parts.h"
 
@@ -70,13 +71,21 @@ std::optional<Written> FollowPermittedLinks(const std::string& path) {
       return hop == 0 ? Written{current, false, std::nullopt} : Written{path, true, std::nullopt};
     }
     if (!S_ISLNK(info.st_mode)) return Written{current, true, info};
-    if (!MayFollow(current, info)) return std::nullopt;
+    // As the kernel refuses such a link.
+    if (!MayFollow(current, info)) {
+      NoteFailure(current, EACCES);
+      return std::nullopt;
+    }
     char target[PATH_MAX];
     ssize_t length = ::readlink(current.c_str(), target, sizeof target - 1);
-    if (length < 0) return std::nullopt;
+    if (length < 0) {
+      NoteFailure(current, errno);
+      return std::nullopt;
+    }
     std::string next(target, static_cast<std::size_t>(length));
     current = next.starts_with('/') ? next : DirectoryOf(current) + next;
   }
+  NoteFailure(path, ELOOP);
   return std::nullopt;
 }
 
@@ -169,14 +178,22 @@ std::optional<DestinationFile> DestinationFile::Create(const std::string& path) 
   std::optional<Written> written = WrittenPath(path);
   if (!written) return std::nullopt;
   const std::optional<struct stat>& existing = written->replaced;
-  if (existing && (S_ISDIR(existing->st_mode) || ::access(written->path.c_str(), W_OK) != 0)) {
+  if (existing && S_ISDIR(existing->st_mode)) {
+    NoteFailure(written->path, EISDIR);
+    return std::nullopt;
+  }
+  if (existing && ::access(written->path.c_str(), W_OK) != 0) {
+    NoteFailure(written->path, errno);
     return std::nullopt;
   }
   std::string directory = DirectoryOf(written->path);
   std::string temporaryPath;
   UniqueFd fd = CreateUnnamed(directory);
   if (!fd.IsOpen()) fd = CreateNamedTemporary(directory, temporaryPath);
-  if (!fd.IsOpen()) return std::nullopt;
+  if (!fd.IsOpen()) {
+    NoteFailure(directory, errno);
+    return std::nullopt;
+  }
   // A link that leads nowhere is an entry all the same, which only a rename replaces.
   DestinationFile file(std::move(fd), std::move(temporaryPath), std::move(written->path),
                        written->entry);
@@ -209,7 +226,10 @@ bool DestinationFile::Write(std::span<const std::byte> bytes) {
   while (!bytes.empty()) {
     ssize_t count = ActiveFileCalls().write(m_fd.Get(), bytes.data(), bytes.size());
     if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return false;
+    if (count <= 0) {
+      NoteFailure(m_finalPath, errno);
+      return false;
+    }
     bytes = bytes.subspan(static_cast<std::size_t>(count));
   }
   return true;
@@ -217,7 +237,10 @@ bool DestinationFile::Write(std::span<const std::byte> bytes) {
 
 bool DestinationFile::Commit() {
   if (m_temporaryPath.empty()) return CommitUnnamed();
-  if (!m_fd.Close() || ::rename(m_temporaryPath.c_str(), m_finalPath.c_str()) != 0) return false;
+  if (!m_fd.Close() || ::rename(m_temporaryPath.c_str(), m_finalPath.c_str()) != 0) {
+    NoteFailure(m_finalPath, errno);
+    return false;
+  }
   m_temporaryPath.clear();
   ForgetUnfinished();
   NoteNewEntry(m_finalPath, m_replaces);
@@ -229,13 +252,17 @@ bool DestinationFile::Commit() {
 bool DestinationFile::CommitUnnamed() {
   if (!m_replaces && LinkUnnamed(m_fd.Get(), m_finalPath)) {
     if (!m_fd.Close()) {
+      NoteFailure(m_finalPath, errno);
       ::unlink(m_finalPath.c_str());
       return false;
     }
     NoteNewEntry(m_finalPath, false);
     return true;
   }
-  if (!NameUnnamed(m_fd.Get(), DirectoryOf(m_finalPath), m_temporaryPath)) return false;
+  if (!NameUnnamed(m_fd.Get(), DirectoryOf(m_finalPath), m_temporaryPath)) {
+    NoteFailure(m_finalPath, errno);
+    return false;
+  }
   return Commit();
 }
 

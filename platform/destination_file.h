@@ -28,6 +28,8 @@ class DestinationFile {
 
   // For a copy that moves the bytes inside the kernel.
   int Fd() const { return m_fd.Get(); }
+  // Where the file goes: the destination, or the file a link there leads to.
+  const std::string& Path() const { return m_finalPath; }
   // True only when every byte was written.
   bool Write(std::span<const std::byte> bytes);
   // Puts the written file in the destination's place; on failure the destination is as it was.

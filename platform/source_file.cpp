@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "case_path.h"
+#include "failure_cause.h"
 #include "file_calls.h"
 
 namespace {
@@ -14,9 +16,20 @@ namespace {
 // The kernel reads this much ahead of any file read in sequence; asking for more pays only beyond.
 constexpr off_t kReadAhead = 128 << 10;
 
-bool IsRegularFile(const std::string& path) {
+// Notes why what the path names, as the user named it, is no file to read.
+void NoteNotRegular(const std::string& named, const struct stat& info) {
+  NoteFailure(named, S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+}
+
+bool IsRegularFile(const std::string& path, const std::string& named) {
   struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  if (::stat(path.c_str(), &info) != 0) {
+    NoteFailure(named, errno);
+    return false;
+  }
+  if (S_ISREG(info.st_mode)) return true;
+  NoteNotRegular(named, info);
+  return false;
 }
 
 // The regular file that the path names: a path that leads to a file as spelled is its own
@@ -24,11 +37,14 @@ bool IsRegularFile(const std::string& path) {
 std::optional<std::string> RegularFileAt(const std::string& path) {
   struct stat info;
   if (::stat(path.c_str(), &info) == 0) {
-    if (!S_ISREG(info.st_mode)) return std::nullopt;
-    return path;
+    if (S_ISREG(info.st_mode)) return path;
+    NoteNotRegular(path, info);
+    return std::nullopt;
   }
+  int error = errno;
   std::optional<std::string> resolved = ResolveExistingPath(path);
-  if (!resolved || !IsRegularFile(*resolved)) return std::nullopt;
+  if (!resolved) NoteFailure(path, error);
+  if (!resolved || !IsRegularFile(*resolved, path)) return std::nullopt;
   return resolved;
 }
 
@@ -43,8 +59,18 @@ std::optional<SourceFile> SourceFile::Open(const std::string& path) {
   UniqueFd fd(::open(resolved->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat info;
   // Checked again on the descriptor: the entry may have been replaced in between.
-  if (!fd.IsOpen() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  if (::fcntl(fd.Get(), F_SETFL, 0) != 0) return std::nullopt;
+  if (!fd.IsOpen() || ::fstat(fd.Get(), &info) != 0) {
+    NoteFailure(path, errno);
+    return std::nullopt;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    NoteNotRegular(path, info);
+    return std::nullopt;
+  }
+  if (::fcntl(fd.Get(), F_SETFL, 0) != 0) {
+    NoteFailure(path, errno);
+    return std::nullopt;
+  }
   if (info.st_size > kReadAhead) ::posix_fadvise(fd.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
   return SourceFile(std::move(fd), info.st_size);
 }
@@ -57,6 +83,8 @@ bool SourceFile::ReadExactly(std::span<std::byte> buffer) {
   while (!buffer.empty()) {
     ssize_t count = ActiveFileCalls().read(m_fd.Get(), buffer.data(), buffer.size());
     if (count < 0 && errno == EINTR) continue;
+    if (count < 0) NoteFailure({}, errno);
+    if (count == 0) NoteFailure({}, kShrankReason);
     if (count <= 0) return false;
     buffer = buffer.subspan(static_cast<std::size_t>(count));
   }

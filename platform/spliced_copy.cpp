@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
+#include "failure_cause.h"
 #include "file_calls.h"
 #include "unique_fd.h"
 
@@ -60,11 +62,17 @@ SpliceOutcome SpliceBytes(SourceFile& source, DestinationFile& destination, std:
         Splice(source.Fd(), &offset, pipe->writeEnd.Get(), std::min(kPipeSize, length - moved));
     if (filled < 0 && Refuses(errno)) return refused();
     // Nothing at all where bytes were expected: the source has ended early.
-    if (filled <= 0) return SpliceOutcome::Failed;
+    if (filled <= 0) {
+      NoteFailure({}, filled < 0 ? std::strerror(errno) : kShrankReason);
+      return SpliceOutcome::Failed;
+    }
     for (ssize_t left = filled; left > 0;) {
       ssize_t drained = Splice(pipe->readEnd.Get(), nullptr, destination.Fd(), left);
       if (drained < 0 && Refuses(errno)) return refused();
-      if (drained <= 0) return SpliceOutcome::Failed;
+      if (drained <= 0) {
+        NoteFailure(destination.Path(), errno);
+        return SpliceOutcome::Failed;
+      }
       left -= drained;
       moved += drained;
     }

@@ -17,7 +17,7 @@ _quavermill_cli() {
   fi
   local command=${COMP_WORDS[1]} options='--rate --signed'
   case $command in
-    convert) options+=' --output --no-clobber' ;;
+    convert) options+=' --output --no-clobber --verbose' ;;
     play) ;;
     *) return ;;
   esac

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -96,8 +97,8 @@ TEST_F(CliTest, FailuresAreReportedAndTheRestIsStillDone) {
   CliResult result = Run("convert missing.raw folder bell.raw");
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err,
-            "quavermill-cli: missing.raw: Unable to Open Sound File\n"
-            "quavermill-cli: folder: Unable to Open Sound File\n");
+            "quavermill-cli: missing.raw: Unable to Open Sound File: No such file or directory\n"
+            "quavermill-cli: folder: Unable to Open Sound File: Is a directory\n");
   EXPECT_EQ(fs::file_size(dir / "BELL.WAV"), 144u);
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"BELL.WAV", "bell.raw", "folder"}));
 }
@@ -149,7 +150,8 @@ TEST_F(CliTest, PlaysTheSamplesOfAWaveFile) {
 
   CliResult result = Run("play --rate 5500 bell.wav missing.raw");
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "quavermill-cli: missing.raw: Unable to Open Sound File\n");
+  EXPECT_EQ(result.err,
+            "quavermill-cli: missing.raw: Unable to Open Sound File: No such file or directory\n");
   EXPECT_EQ(ReadFile(logs / "captured.raw"), body);
 }
 
@@ -168,14 +170,15 @@ TEST_F(CliTest, ConvertsTheFileNamedAndNoOther) {
   struct Case {
     std::string typed;
     std::vector<std::byte> converted;  // empty: nothing may be written
+    std::string cause = {};            // then why not, as the system says it
   };
   const Case cases[] = {
       {"bell.raw", lower},
       {"BELL.RAW", upper},
-      {"bell.raw/", {}},
-      {longName, {}},
-      {"x/" + longName + "/../../bell.raw", {}},
-      {deep + "bell.raw", {}},
+      {"bell.raw/", {}, "Not a directory"},
+      {longName, {}, "File name too long"},
+      {"x/" + longName + "/../../bell.raw", {}, "No such file or directory"},
+      {deep + "bell.raw", {}, "File name too long"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed.substr(0, 40));
@@ -183,7 +186,8 @@ TEST_F(CliTest, ConvertsTheFileNamedAndNoOther) {
     CliResult result = Run("convert '" + c.typed + "'");
     if (c.converted.empty()) {
       EXPECT_EQ(result.status, 1);
-      EXPECT_EQ(result.err, "quavermill-cli: " + c.typed + ": Unable to Open Sound File\n");
+      EXPECT_EQ(result.err,
+                "quavermill-cli: " + c.typed + ": Unable to Open Sound File: " + c.cause + "\n");
       EXPECT_EQ(dir.Names(), (std::vector<std::string>{"BELL.RAW", "bell.raw", longest}));
     } else {
       EXPECT_EQ(result.status, 0);
@@ -206,7 +210,9 @@ TEST_F(CliTest, DotDotAfterALinkConvertsTheFileTheSystemWouldOpen) {
 
   CliResult result = Run("convert work/link/../bell.raw work/loop/../bell.raw");
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "quavermill-cli: work/loop/../bell.raw: Unable to Open Sound File\n");
+  EXPECT_EQ(result.err,
+            "quavermill-cli: work/loop/../bell.raw: Unable to Open Sound File: Too many levels of "
+            "symbolic links\n");
   EXPECT_EQ(ReadFile(dir / "store/BELL.WAV"), Concat(ExpectedHeader(100, 22000), stored));
   EXPECT_EQ(ReadFile(dir / "work/BELL.WAV"), old);
   EXPECT_EQ(NamesIn(dir / "work"),
@@ -219,7 +225,8 @@ TEST_F(CliTest, ARelativeNameFailsOnceTheCurrentDirectoryIsGone) {
                         QUAVERMILL_CLI + "' convert bell.raw 2>'" + (logs / "err").string() + "'";
   int raw = std::system(command.c_str());
   EXPECT_EQ(WEXITSTATUS(raw), 1);
-  EXPECT_EQ(Slurp(logs / "err"), "quavermill-cli: bell.raw: Unable to Open Sound File\n");
+  EXPECT_EQ(Slurp(logs / "err"),
+            "quavermill-cli: bell.raw: Unable to Open Sound File: No such file or directory\n");
 }
 
 // A size limit makes that one file fail; the rest of the batch is still done.
@@ -229,7 +236,7 @@ TEST_F(CliTest, AFileSizeLimitFailsOneFileAndTheBatchGoesOn) {
   WriteFile(dir / "BIG.WAV", PatternBytes(7, 4));
   CliResult result = Run(CliRun{.arguments = "convert big.raw small.raw", .fileSizeLimit = 100000});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "quavermill-cli: big.raw: File I/O Error\n");
+  EXPECT_EQ(result.err, "quavermill-cli: big.raw: File I/O Error: BIG.WAV: File too large\n");
   EXPECT_EQ(ReadFile(dir / "BIG.WAV"), PatternBytes(7, 4));
   EXPECT_EQ(fs::file_size(dir / "SMALL.WAV"), 144u);
   EXPECT_EQ(dir.Names(),
@@ -353,7 +360,9 @@ TEST_F(CliTest, OutputGoesIntoTheDirectoryGiven) {
 
   result = Run("convert --output nowhere cd/takes/bell.raw");
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "quavermill-cli: cd/takes/bell.raw: File I/O Error\n");
+  EXPECT_EQ(
+      result.err,
+      "quavermill-cli: cd/takes/bell.raw: File I/O Error: nowhere: No such file or directory\n");
 }
 
 TEST_F(CliTest, NoClobberLeavesAnExistingOutputAndSaysSo) {
@@ -509,6 +518,130 @@ TEST_F(CliTest, ABatchNeverReplacesItsOwnSources) {
     }
     EXPECT_EQ(Snapshot(dir.path()), expected);
   }
+}
+
+// Each failure says why, as coreutils does: the message, the path that failed where it is not the
+// FILE, and the system's reason; and the failure takes nothing away that was there.
+TEST_F(CliTest, FailuresSayWhyAndLoseNothing) {
+  struct Case {
+    const char* name;
+    std::string arguments;
+    std::string err;  // all of standard error
+    std::optional<rlim_t> fileSizeLimit = {};
+    bool needsPermissions = false;  // root may write and read anything
+  };
+  const Case cases[] = {
+      {"a missing output directory", "convert -o nowhere bell.raw",
+       "quavermill-cli: bell.raw: File I/O Error: nowhere: No such file or directory\n"},
+      {"a read-only output directory",
+       "convert -o sealed/ bell.raw",
+       "quavermill-cli: bell.raw: File I/O Error: sealed: Permission denied\n",
+       {},
+       true},
+      {"an unreadable source",
+       "convert secret.raw",
+       "quavermill-cli: secret.raw: Unable to Open Sound File: Permission denied\n",
+       {},
+       true},
+      {"a full disk, the samples moved by the kernel", "convert big.raw",
+       "quavermill-cli: big.raw: File I/O Error: BIG.WAV: File too large\n", 100000},
+      {"a full disk, the samples copied through a block", "convert takes/mid.raw",
+       "quavermill-cli: takes/mid.raw: File I/O Error: takes/MID.WAV: File too large\n", 20000},
+      {"an output that is a directory", "convert -o ./takes bell.raw",
+       "quavermill-cli: bell.raw: File I/O Error: ./takes/BELL.WAV: Is a directory\n"},
+      {"a name and a directory with a newline", "convert -o 'new\nout' 'a\nb.raw'",
+       "quavermill-cli: 'a'$'\\n''b.raw': File I/O Error: 'new'$'\\n''out': No such file or "
+       "directory\n"},
+      {"a missing source", "convert missing.raw",
+       "quavermill-cli: missing.raw: Unable to Open Sound File: No such file or directory\n"},
+      {"a directory for a source", "convert takes",
+       "quavermill-cli: takes: Unable to Open Sound File: Is a directory\n"},
+  };
+  WriteFile(dir / "bell.raw", PatternBytes(100, 1));
+  WriteFile(dir / "a\nb.raw", PatternBytes(100, 2));
+  WriteFile(dir / "big.raw", PatternBytes(200000, 3));
+  WriteFile(dir / "BIG.WAV", PatternBytes(7, 4));
+  WriteFile(dir / "secret.raw", PatternBytes(100, 5));
+  fs::permissions(dir / "secret.raw", fs::perms::none);
+  fs::create_directories(dir / "takes/BELL.WAV");
+  WriteFile(dir / "takes/mid.raw", PatternBytes(50000, 6));
+  WriteFile(dir / "takes/MID.WAV", PatternBytes(9, 7));
+  fs::create_directory(dir / "sealed");
+  fs::permissions(dir / "sealed", fs::perms::owner_read | fs::perms::owner_exec);
+  Tree before = Snapshot(dir.path());
+  std::vector<std::string> names = dir.Names();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsPermissions && RunningAsRoot()) continue;
+    CliResult result = Run(CliRun{.arguments = c.arguments, .fileSizeLimit = c.fileSizeLimit});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(Snapshot(dir.path()), before);
+    EXPECT_EQ(dir.Names(), names);
+  }
+  fs::permissions(dir / "sealed", fs::perms::owner_all);
+}
+
+// -v names each file written as cp -v does, the output within its directory as the user named
+// that; a failure and a skip are reported as without it, and print nothing more.
+TEST_F(CliTest, VerboseNamesEachFileWrittenAsCpDoes) {
+  fs::create_directories(dir / "takes");
+  fs::create_directories(dir / "out");
+  WriteFile(dir / "bell.raw", PatternBytes(100, 1));
+  WriteFile(dir / "takes/gong.raw", PatternBytes(100, 2));
+  WriteFile(dir / "echo.wav", Concat(ExpectedHeader(100, 8000), PatternBytes(100, 3)));
+  WriteFile(dir / "drum.raw", PatternBytes(100, 4));
+  WriteFile(dir / "drum.wav", PatternBytes(9, 5));
+
+  CliResult result = Run("convert -v bell.raw takes/gong.raw missing.raw echo.wav drum.raw");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out,
+            "'bell.raw' -> 'BELL.WAV'\n"
+            "'takes/gong.raw' -> 'takes/GONG.WAV'\n"
+            "'echo.wav' -> 'ECH1.WAV'\n"
+            "'drum.raw' -> 'drum.wav'\n");
+  EXPECT_EQ(result.err,
+            "quavermill-cli: missing.raw: Unable to Open Sound File: No such file or directory\n");
+  EXPECT_EQ(fs::file_size(dir / "drum.wav"), 144u);
+
+  EXPECT_EQ(Run("convert --verbose -o out/ bell.raw").out, "'bell.raw' -> 'out/BELL.WAV'\n");
+  result = Run("convert -vn -o out bell.raw takes/gong.raw");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "'takes/gong.raw' -> 'out/GONG.WAV'\n");
+  EXPECT_EQ(result.err,
+            "quavermill-cli: bell.raw: skipped: " + (dir / "out/BELL.WAV").string() + " exists\n");
+
+  // Written all the same where its name cannot be printed, but that is a failure.
+  fs::remove(dir / "BELL.WAV");
+  result = Run(CliRun{.arguments = "convert -v bell.raw", .standardOutput = "/dev/full"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "quavermill-cli: cannot write to standard output: No space left on device\n");
+  EXPECT_EQ(fs::file_size(dir / "BELL.WAV"), 144u);
+}
+
+// Names are quoted as GNU ls and cp quote them, so that each can be pasted back into a shell.
+TEST_F(CliTest, VerboseQuotesNamesAsCpDoes) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"it's.raw", R"("it's.raw" -> "IT'S.WAV")"},
+      {"a\nb.raw", R"('a'$'\n''b.raw' -> 'A'$'\n''B.WAV')"},
+      {"\x01z.raw", R"(''$'\001''z.raw' -> ''$'\001''Z.WAV')"},
+      {"x'\ty.raw", R"('x'\'''$'\t''y.raw' -> 'X'\'''$'\t''Y.WAV')"},
+      {"sp ace.raw", R"('sp ace.raw' -> 'SP ACE.WAV')"},
+  };
+  std::string arguments = "convert -v", expected;
+  for (const auto& [name, line] : cases) {
+    WriteFile(dir / name, PatternBytes(10));
+    // Each name is reached by a pattern of its own, which the shell expands to it.
+    std::string pattern = name;
+    std::replace_if(
+        pattern.begin(), pattern.end(), [](char c) { return !std::isalnum(c) && c != '.'; }, '?');
+    arguments += " " + pattern;
+    expected += std::string(line) + "\n";
+  }
+  CliResult result = Run(arguments);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, expected);
 }
 
 }  // namespace

@@ -86,11 +86,13 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 std::string Expected(const ExpectedLine& line) {
-  return "quavermill-cli: " + line.file + ": " + line.message + (line.exact ? "" : "...");
+  std::string tail = line.caused ? ": ..." : line.exact ? "" : "...";
+  return "quavermill-cli: " + line.file + ": " + line.message + tail;
 }
 
 bool Matches(const std::string& actual, const ExpectedLine& line) {
   std::string wanted = "quavermill-cli: " + line.file + ": " + line.message;
+  if (line.caused) return actual.starts_with(wanted + ": ") && actual.size() > wanted.size() + 2;
   return line.exact ? actual == wanted
                     : actual.starts_with(wanted) && actual.size() > wanted.size();
 }

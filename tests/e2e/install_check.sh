@@ -147,7 +147,7 @@ completion_loads() {
     offers quavermill-cli ""; offers quavermill-cli convert --r; offers quavermill-cli convert --
     offers quavermill-cli play --' _ "$loader" 2>&1) ||
     problem "bash-completion did not load a completion for quavermill-cli: $out" || return
-  local expected=$'convert play\n--rate\n--rate --signed --output --no-clobber --'
+  local expected=$'convert play\n--rate\n--rate --signed --output --no-clobber --verbose --'
   [ "$out" = "$expected"$'\n--rate --signed --' ] ||
     problem "the completion offered: $out"
 }

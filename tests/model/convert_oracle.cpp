@@ -323,7 +323,7 @@ class Batch {
   }
 
   void Fail(const std::string& file, const std::string& message) {
-    m_prediction.lines.push_back({file, message, true});
+    m_prediction.lines.push_back({file, message, true, true});
     m_prediction.status = 1;
   }
 

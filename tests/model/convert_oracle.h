@@ -33,7 +33,8 @@ struct Runner {
 struct ExpectedLine {
   std::string file;
   std::string message;
-  bool exact = true;  // otherwise the message only begins so
+  bool exact = true;    // otherwise the message only begins so
+  bool caused = false;  // the message is followed by ": " and the system's cause, which may vary
 };
 
 struct Prediction {

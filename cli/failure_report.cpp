@@ -1,0 +1,13 @@
+#include "failure_report.h"
+
+#include "shell_quoting.h"
+
+std::string WithCause(std::string_view message, const FailureCause& cause, const std::string& file,
+                      const std::string& source, const ShownPaths& shown) {
+  std::string text(message);
+  if (cause.reason.empty()) return text;
+  if (!cause.path.empty() && cause.path != file && cause.path != source) {
+    text += ": " + QuotedIfUnprintable(shown.Show(cause.path));
+  }
+  return text + ": " + cause.reason;
+}

@@ -1,0 +1,28 @@
+#include "shown_paths.h"
+
+namespace {
+
+std::string WithoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.ends_with('/')) path.pop_back();
+  return path;
+}
+
+}  // namespace
+
+ShownPaths::ShownPaths(std::string typedDirectory, std::string expandedDirectory)
+    : m_typed(WithoutTrailingSlashes(typedDirectory)),
+      m_typedNone(typedDirectory.empty()),
+      m_expanded(std::move(expandedDirectory)) {}
+
+std::string ShownPaths::Show(const std::string& path) const {
+  if (path == m_expanded || path + "/" == m_expanded) return m_typedNone ? "." : m_typed;
+  if (!path.starts_with(m_expanded)) return path;
+  std::string within = path.substr(m_expanded.size());
+  if (m_typedNone) return within;
+  return m_typed == "/" ? "/" + within : m_typed + "/" + within;
+}
+
+std::string TypedDirectoryOf(const std::string& typedFile) {
+  std::size_t slash = typedFile.rfind('/');
+  return slash == std::string::npos ? "" : typedFile.substr(0, slash + 1);
+}
