@@ -8,9 +8,8 @@
 #include "engine/sound_file_conversion.h"
 #include "engine/sound_image.h"
 #include "names/paths.h"
-#include "platform/case_path.h"
+#include "platform/directory_reading.h"
 #include "platform/sound_output.h"
-#include "platform/source_file.h"
 
 namespace {
 
@@ -45,11 +44,13 @@ Outcome ReplacesASource(const std::string& destination, std::string_view source)
                  " would replace " + std::string(source) + ", a source of this command");
 }
 
-// Each file's full path is found once, for its source identity and for its conversion.
-std::vector<std::optional<std::string>> FullPathsOf(const BatchRequest& request) {
+// Each file's full path is found once, for its source identity and for its conversion, against
+// the current directory found once.
+std::vector<std::optional<std::string>> FullPathsOf(const BatchRequest& request,
+                                                    const std::optional<std::string>& current) {
   std::vector<std::optional<std::string>> paths;
   paths.reserve(request.files.size());
-  for (const std::string& file : request.files) paths.push_back(ExpandPath(file));
+  for (const std::string& file : request.files) paths.push_back(ExpandPathFrom(file, current));
   return paths;
 }
 
@@ -62,22 +63,33 @@ BatchSources SourcesOf(const BatchRequest& request,
   return sources;
 }
 
+// The output directory as a full path, which expands to itself for each file; as given where it
+// cannot be expanded, so that each file fails as it would alone.
+std::optional<std::string> OutputDirectoryOf(const BatchRequest& request,
+                                             const std::optional<std::string>& current) {
+  if (!request.outputDirectory) return std::nullopt;
+  std::optional<std::string> expanded = ExpandPathFrom(*request.outputDirectory + "/", current);
+  return expanded ? expanded : request.outputDirectory;
+}
+
 Outcome Convert(const std::optional<std::string>& fullPath, const BatchRequest& request,
-                const BatchSources& sources) {
+                const std::optional<std::string>& outputDirectory, const BatchSources& sources) {
   if (!fullPath) return CannotOpen();
   // A full path expands to itself.
-  std::optional<ConversionPaths> paths = PathsForConversion(*fullPath, request.outputDirectory);
-  if (!paths || !NamesSourceFile(paths->source)) return CannotOpen();
-  std::string destination = FinalDestination(paths->source, paths->destination);
-  if (request.noClobber) {
-    if (std::optional<std::string> existing = ResolveExistingPath(destination)) {
-      return {"skipped: " + *existing + " exists", false};
-    }
+  std::optional<ConversionPaths> paths = PathsForConversion(*fullPath, outputDirectory);
+  if (!paths) return CannotOpen();
+  std::optional<PreparedConversion> conversion =
+      PrepareConversion(paths->source, paths->destination, EncodingOf(request));
+  if (!conversion) return EngineOutcome();
+  const std::optional<DestinationPlace>& place = conversion->place;
+  if (request.noClobber && place && place->exists) {
+    return {"skipped: " + place->entry + " exists", false};
   }
-  if (std::optional<std::string_view> source = sources.ReplacedBy(destination)) {
-    return ReplacesASource(destination, *source);
+  if (std::optional<std::string_view> source =
+          sources.ReplacedBy(place ? place->Replaced() : std::nullopt)) {
+    return ReplacesASource(conversion->destination, *source);
   }
-  ConvertSoundFile(paths->source, paths->destination, request.sampleRate, EncodingOf(request));
+  CompleteConversion(*conversion, request.sampleRate);
   return EngineOutcome();
 }
 
@@ -99,12 +111,18 @@ int RunBatch(const BatchRequest& request, std::ostream& errors) {
   // Known before the first file is written, so that a source later in the batch is as safe as one
   // already converted.
   std::vector<std::optional<std::string>> fullPaths;
-  if (converting) fullPaths = FullPathsOf(request);
+  std::optional<std::string> outputDirectory;
+  if (converting) {
+    std::optional<std::string> current = CurrentDirectory();
+    fullPaths = FullPathsOf(request, current);
+    outputDirectory = OutputDirectoryOf(request, current);
+  }
   BatchSources sources = converting ? SourcesOf(request, fullPaths) : BatchSources();
   int status = 0;
   for (std::size_t i = 0; i < request.files.size(); ++i) {
     const std::string& file = request.files[i];
-    Outcome outcome = converting ? Convert(fullPaths[i], request, sources) : Play(file, request);
+    Outcome outcome =
+        converting ? Convert(fullPaths[i], request, outputDirectory, sources) : Play(file, request);
     if (outcome.failed) status = 1;
     if (outcome.message) errors << "quavermill-cli: " << file << ": " << *outcome.message << '\n';
   }

@@ -34,8 +34,6 @@ std::optional<std::string> RegularFileAt(const std::string& path) {
 
 }  // namespace
 
-bool NamesSourceFile(const std::string& path) { return RegularFileAt(path).has_value(); }
-
 std::optional<SourceFile> SourceFile::Open(const std::string& path) {
   // Checked before opening, since merely opening some devices has effects.
   std::optional<std::string> resolved = RegularFileAt(path);
@@ -46,7 +44,7 @@ std::optional<SourceFile> SourceFile::Open(const std::string& path) {
   if (!fd.IsOpen() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   if (::fcntl(fd.Get(), F_SETFL, 0) != 0) return std::nullopt;
   if (info.st_size > kReadAhead) ::posix_fadvise(fd.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-  return SourceFile(std::move(fd), info.st_size);
+  return SourceFile(std::move(fd), info.st_size, FileIdentity{info.st_dev, info.st_ino});
 }
 
 bool SourceFile::SeekTo(std::int64_t offset) {
