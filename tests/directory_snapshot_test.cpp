@@ -140,6 +140,17 @@ TEST_F(DirectorySnapshotTest, OwnEntriesJoinTheSnapshotWithoutARead) {
   EXPECT_EQ(g_directoryReads, reads + 1);
 }
 
+// The program's own entry changes the directory's times, which then cannot tell whether its mode or
+// times were also set meanwhile: the notices must.
+TEST_F(DirectorySnapshotTest, TheDirectorySetBesideAnOwnEntryIsReadAgain) {
+  ASSERT_EQ(Found("nothing"), std::nullopt);
+  int reads = g_directoryReads;
+  MakeOwnEntry("OUT.WAV");
+  ByAnotherProcess([&] { fs::permissions(dir.path(), fs::perms::owner_all); });
+  EXPECT_EQ(Found("out.wav"), "OUT.WAV");
+  EXPECT_EQ(g_directoryReads, reads + 1);
+}
+
 // An entry the program replaces is no new entry, and does not make the directory be read again.
 TEST_F(DirectorySnapshotTest, ReplacingAnOwnEntryKeepsTheSnapshot) {
   WriteFile(dir / "OUT.WAV", {});
