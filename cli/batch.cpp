@@ -9,6 +9,7 @@
 #include "engine/sound_image.h"
 #include "names/paths.h"
 #include "platform/directory_reading.h"
+#include "platform/directory_snapshot.h"
 #include "platform/sound_output.h"
 
 namespace {
@@ -108,6 +109,8 @@ Outcome Play(const std::string& file, const BatchRequest& request) {
 
 int RunBatch(const BatchRequest& request, std::ostream& errors) {
   bool converting = request.action == BatchRequest::Action::Convert;
+  // A single file needs no directory watched for the next.
+  if (request.files.size() < 2) WatchForChanges(false);
   // Known before the first file is written, so that a source later in the batch is as safe as one
   // already converted.
   std::vector<std::optional<std::string>> fullPaths;

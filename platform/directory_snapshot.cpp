@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -74,6 +75,8 @@ struct Kept {
     notices.Stop();
   }
 };
+
+std::atomic<bool> g_watch = true;
 
 Kept& KeptSnapshot() {
   static Kept kept;
@@ -163,7 +166,7 @@ std::shared_ptr<Entries> ReadAfresh(Kept& kept, const char* path) {
   UniqueFd fd(::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd.IsOpen()) return nullptr;
   bool keeps = KeepsDirectoryTimes(fd.Get());
-  bool watched = keeps && kept.notices.Watch(fd.Get());
+  bool watched = keeps && g_watch && kept.notices.Watch(fd.Get());
   struct stat info {};
   if (::fstat(fd.Get(), &info) != 0) return nullptr;
   Snapshot snapshot{StateOf(info), SettledBefore(info, now), nullptr, {}, std::nullopt};
@@ -268,6 +271,8 @@ void StartReadingDirectory(const std::string& path) {
   } catch (...) {
   }
 }
+
+void WatchForChanges(bool watch) { g_watch = watch; }
 
 void NoteNewEntry(const std::string& path, bool replaced) {
   std::size_t slash = path.rfind('/');
