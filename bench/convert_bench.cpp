@@ -301,6 +301,53 @@ void BM_CopyBatch(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The batch and cp in pairs, as BM_CliAgainstCat runs single files: each pair's outputs removed
+// before it, the two in turn first, the ratio the median of the pairs' ratios.
+void BM_CliBatchAgainstCp(benchmark::State& state) {
+  const char* configured = std::getenv("QUAVERMILL_BENCH_CLI");
+  std::vector<std::string> names;
+  fs::path dir = SmallFiles(state.range(0), names);
+  std::vector<std::string> batch = {configured ? configured : QUAVERMILL_CLI, "convert"};
+  batch.insert(batch.end(), names.begin(), names.end());
+  std::vector<std::string> copy = {"cp"};
+  copy.insert(copy.end(), names.begin(), names.end());
+  copy.push_back("copies");
+  auto timed = [&](const std::vector<std::string>& arguments) {
+    auto start = std::chrono::steady_clock::now();
+    if (Spawn(arguments, "/dev/null", dir) < 0) return -1.0;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  std::vector<double> cliSeconds, cpSeconds, ratios;
+  for (auto _ : state) {
+    for (std::int64_t pair = 0; pair < state.range(1); ++pair) {
+      for (const std::string& name : names)
+        fs::remove(dir / (name.substr(0, name.size() - 4) + ".WAV"));
+      fs::remove_all(dir / "copies");
+      fs::create_directory(dir / "copies");
+      double tool = 0, cp = 0;
+      if (pair % 2 == 0) {
+        tool = timed(batch);
+        cp = timed(copy);
+      } else {
+        cp = timed(copy);
+        tool = timed(batch);
+      }
+      if (tool < 0 || cp < 0) return state.SkipWithError("a run failed");
+      cliSeconds.push_back(tool);
+      cpSeconds.push_back(cp);
+      ratios.push_back(tool / cp);
+    }
+  }
+  for (const std::string& name : names)
+    fs::remove(dir / (name.substr(0, name.size() - 4) + ".WAV"));
+  fs::remove_all(dir / "copies");
+  state.counters["cli_ms"] = Median(cliSeconds) * 1000;
+  state.counters["cp_ms"] = Median(cpSeconds) * 1000;
+  state.counters["ratio"] = Median(ratios);
+  state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+  state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+}
+
 void Sizes(benchmark::internal::Benchmark* benchmark) {
   benchmark->Arg(1 << 20)->Arg(64 << 20)->Arg(256 << 20)->Arg(std::int64_t{1} << 30);
   benchmark->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -330,6 +377,11 @@ BENCHMARK(BM_LoadSoundImage)->Arg(64 << 20)->Unit(benchmark::kMillisecond)->UseR
 BENCHMARK(BM_OpenSoundOutput)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CliBatch)->Apply(Counts);
 BENCHMARK(BM_CopyBatch)->Apply(Counts);
+BENCHMARK(BM_CliBatchAgainstCp)
+    ->Args({10000, 11})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

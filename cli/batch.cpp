@@ -10,9 +10,10 @@
 #include "failure_report.h"
 #include "names/paths.h"
 #include "platform/case_path.h"
+#include "platform/directory_reading.h"
+#include "platform/directory_snapshot.h"
 #include "platform/failure_cause.h"
 #include "platform/sound_output.h"
-#include "platform/source_file.h"
 #include "shell_quoting.h"
 #include "shown_paths.h"
 
@@ -64,11 +65,13 @@ Outcome ReplacesASource(const std::string& destination, std::string_view source)
                  QuotedIfUnprintable(source) + ", a source of this command");
 }
 
-// Each file's full path is found once, for its source identity and for its conversion.
-std::vector<std::optional<std::string>> FullPathsOf(const BatchRequest& request) {
+// Each file's full path is found once, for its source identity and for its conversion, against
+// the current directory found once.
+std::vector<std::optional<std::string>> FullPathsOf(const BatchRequest& request,
+                                                    const std::optional<std::string>& current) {
   std::vector<std::optional<std::string>> paths;
   paths.reserve(request.files.size());
-  for (const std::string& file : request.files) paths.push_back(ExpandPath(file));
+  for (const std::string& file : request.files) paths.push_back(ExpandPathFrom(file, current));
   return paths;
 }
 
@@ -92,30 +95,43 @@ std::string WrittenName(const std::string& destination, const ShownPaths& shown)
   return shown.Show(ResolveExistingPath(destination).value_or(destination));
 }
 
+// The output directory as a full path, which expands to itself for each file; as given where it
+// cannot be expanded, so that each file fails as it would alone.
+std::optional<std::string> OutputDirectoryOf(const BatchRequest& request,
+                                             const std::optional<std::string>& current) {
+  if (!request.outputDirectory) return std::nullopt;
+  std::optional<std::string> expanded = ExpandPathFrom(*request.outputDirectory + "/", current);
+  return expanded ? expanded : request.outputDirectory;
+}
+
 Outcome Convert(const std::string& file, const std::optional<std::string>& fullPath,
-                const BatchRequest& request, const BatchSources& sources) {
+                const BatchRequest& request, const std::optional<std::string>& outputDirectory,
+                const BatchSources& sources) {
   ClearFailureCause();
   if (!fullPath) return Unreachable({file}, file);
   // A full path expands to itself.
-  std::optional<ConversionPaths> paths = PathsForConversion(*fullPath, request.outputDirectory);
+  std::optional<ConversionPaths> paths = PathsForConversion(*fullPath, outputDirectory);
   if (!paths) return Unreachable({file, *fullPath}, *request.outputDirectory);
   Subject subject{file,
                   paths->source,
                   {request.outputDirectory.value_or(TypedDirectoryOf(file)),
                    SplitPath(paths->destination).directory}};
-  if (!NamesSourceFile(paths->source)) return CannotOpen(subject);
-  std::string destination = FinalDestination(paths->source, paths->destination);
-  if (request.noClobber) {
-    if (std::optional<std::string> existing = ResolveExistingPath(destination)) {
-      return {"skipped: " + QuotedIfUnprintable(*existing) + " exists", false};
-    }
+  std::optional<PreparedConversion> conversion =
+      PrepareConversion(paths->source, paths->destination, EncodingOf(request));
+  if (!conversion) return EngineOutcome(subject);
+  const std::optional<DestinationPlace>& place = conversion->place;
+  if (request.noClobber && place && place->exists) {
+    return {"skipped: " + QuotedIfUnprintable(place->entry) + " exists", false};
   }
-  if (std::optional<std::string_view> source = sources.ReplacedBy(destination)) {
-    return ReplacesASource(destination, *source);
+  if (std::optional<std::string_view> source =
+          sources.ReplacedBy(place ? place->Replaced() : std::nullopt)) {
+    return ReplacesASource(conversion->destination, *source);
   }
-  ConvertSoundFile(paths->source, paths->destination, request.sampleRate, EncodingOf(request));
+  CompleteConversion(*conversion, request.sampleRate);
   Outcome outcome = EngineOutcome(subject);
-  if (!outcome.failed && request.verbose) outcome.written = WrittenName(destination, subject.shown);
+  if (!outcome.failed && request.verbose) {
+    outcome.written = WrittenName(conversion->destination, subject.shown);
+  }
   return outcome;
 }
 
@@ -135,19 +151,27 @@ Outcome Play(const std::string& file, const BatchRequest& request) {
 
 int RunBatch(const BatchRequest& request, std::ostream& output, std::ostream& errors) {
   bool converting = request.action == BatchRequest::Action::Convert;
+  // A single file needs no directory watched for the next.
+  if (request.files.size() < 2) WatchForChanges(false);
   // Known before the first file is written, so that a source later in the batch is as safe as one
   // already converted.
   std::vector<std::optional<std::string>> fullPaths;
-  if (converting) fullPaths = FullPathsOf(request);
+  std::optional<std::string> outputDirectory;
+  if (converting) {
+    std::optional<std::string> current = CurrentDirectory();
+    fullPaths = FullPathsOf(request, current);
+    outputDirectory = OutputDirectoryOf(request, current);
+  }
   BatchSources sources = converting ? SourcesOf(request, fullPaths) : BatchSources();
   int status = 0;
   for (std::size_t i = 0; i < request.files.size(); ++i) {
     const std::string& file = request.files[i];
-    Outcome outcome =
-        converting ? Convert(file, fullPaths[i], request, sources) : Play(file, request);
+    Outcome outcome = converting ? Convert(file, fullPaths[i], request, outputDirectory, sources)
+                                 : Play(file, request);
     if (outcome.failed) status = 1;
-    if (outcome.written)
+    if (outcome.written) {
       output << ShellQuoted(file) << " -> " << ShellQuoted(*outcome.written) << '\n';
+    }
     if (outcome.message) {
       errors << "quavermill-cli: " << QuotedIfUnprintable(file) << ": " << *outcome.message << '\n';
     }

@@ -1,6 +1,6 @@
 #include "batch_sources.h"
 
-#include "platform/destination_file.h"
+#include "platform/file_identity.h"
 
 void BatchSources::Add(std::string_view named, const std::string& fullPath) {
   // A file named twice is reported by its first name.
@@ -9,8 +9,8 @@ void BatchSources::Add(std::string_view named, const std::string& fullPath) {
   }
 }
 
-std::optional<std::string_view> BatchSources::ReplacedBy(const std::string& destination) const {
-  std::optional<FileIdentity> replaced = FileReplacedAt(destination);
+std::optional<std::string_view> BatchSources::ReplacedBy(
+    const std::optional<FileIdentity>& replaced) const {
   if (!replaced) return std::nullopt;
   auto found = m_named.find(*replaced);
   if (found == m_named.end()) return std::nullopt;

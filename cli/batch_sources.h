@@ -15,9 +15,9 @@ class BatchSources {
   // A file as the user named it (the name must outlive this), with the full path it stands for.
   void Add(std::string_view named, const std::string& fullPath);
 
-  // The source, as the user named it, that writing the destination would replace; nothing when it
-  // would replace none of them.
-  std::optional<std::string_view> ReplacedBy(const std::string& destination) const;
+  // The source, as the user named it, that is the file an output would replace; nothing when it is
+  // none of them.
+  std::optional<std::string_view> ReplacedBy(const std::optional<FileIdentity>& replaced) const;
 
  private:
   std::unordered_map<FileIdentity, std::string_view, FileIdentityHash> m_named;

@@ -8,8 +8,6 @@
 
 #include "conversion_error.h"
 #include "platform/ascii_case.h"
-#include "platform/case_path.h"
-#include "platform/destination_file.h"
 #include "platform/failure_cause.h"
 #include "platform/spliced_copy.h"
 #include "platform/system_memory.h"
@@ -116,30 +114,46 @@ ConversionError CopyAsWave(SoundSource& sound, std::int32_t sampleRate, Destinat
 
 }  // namespace
 
-std::string FinalDestination(const std::string& sourcePath, const std::string& destinationPath) {
-  std::string destination = destinationPath;
-  if (EqualIgnoringAsciiCase(sourcePath, destinationPath) ||
-      IsSameFile(sourcePath, destinationPath)) {
-    AvoidSameName(destination);
+std::optional<PreparedConversion> PrepareConversion(const std::string& sourcePath,
+                                                    const std::string& destinationPath,
+                                                    SampleEncoding encoding) {
+  std::optional<SoundSource> sound = OpenSoundSource(sourcePath, encoding);
+  if (!sound) {
+    SetConversionError(ceCannotOpen);
+    return std::nullopt;
   }
-  return destination;
+  if (sound->sampleLength > kMaxWaveDataLength) {
+    NoteFailure(sourcePath, "too long for a WAVE file");
+    SetConversionError(ceIoError);
+    return std::nullopt;
+  }
+  PreparedConversion conversion{std::move(*sound), destinationPath,
+                                FindDestinationPlace(destinationPath)};
+  bool same = EqualIgnoringAsciiCase(sourcePath, destinationPath) ||
+              (conversion.place && conversion.place->Reached() == conversion.sound.file.Identity());
+  if (same) {
+    AvoidSameName(conversion.destination);
+    conversion.place = FindDestinationPlace(conversion.destination);
+  }
+  return conversion;
+}
+
+bool CompleteConversion(PreparedConversion& conversion, std::int32_t sampleRate) {
+  SoundSource& sound = conversion.sound;
+  if (!conversion.place) return Failed(ceIoError);
+  std::optional<DestinationFile> output = DestinationFile::Create(*conversion.place);
+  if (!output) return Failed(ceIoError);
+
+  ConversionError copied = CopyAsWave(sound, sampleRate, *output);
+  if (copied == ceSuccess && !output->Commit()) copied = ceIoError;
+  if (copied != ceSuccess) return Failed(copied);
+  return true;
 }
 
 bool ConvertSoundFile(const std::string& sourcePath, const std::string& destinationPath,
                       std::int32_t sampleRate, SampleEncoding encoding) {
   ClearFailureCause();
-  std::optional<SoundSource> sound = OpenSoundSource(sourcePath, encoding);
-  if (!sound) return Failed(ceCannotOpen);
-  if (sound->sampleLength > kMaxWaveDataLength) {
-    NoteFailure(sourcePath, "too long for a WAVE file");
-    return Failed(ceIoError);
-  }
-  std::string destination = FinalDestination(sourcePath, destinationPath);
-  std::optional<DestinationFile> output = DestinationFile::Create(destination);
-  if (!output) return Failed(ceIoError);
-
-  ConversionError copied = CopyAsWave(*sound, sampleRate, *output);
-  if (copied == ceSuccess && !output->Commit()) copied = ceIoError;
-  if (copied != ceSuccess) return Failed(copied);
-  return true;
+  std::optional<PreparedConversion> conversion =
+      PrepareConversion(sourcePath, destinationPath, encoding);
+  return conversion && CompleteConversion(*conversion, sampleRate);
 }

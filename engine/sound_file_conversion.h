@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "platform/destination_file.h"
 #include "sound_source.h"
 
 // Writes the destination as a WAVE header for the rate followed by the source's sample bytes,
@@ -17,6 +19,22 @@
 bool ConvertSoundFile(const std::string& sourcePath, const std::string& destinationPath,
                       std::int32_t sampleRate, SampleEncoding encoding = SampleEncoding::Unsigned);
 
-// The name a conversion writes: the destination, or another by the rule above where the
-// destination is the source itself, spelled alike or found to be the same file.
-std::string FinalDestination(const std::string& sourcePath, const std::string& destinationPath);
+// A conversion with both ends looked up and nothing written yet, for a caller that asks more of
+// them first (a batch, which never replaces one of its own sources). ConvertSoundFile is the two
+// steps in turn.
+struct PreparedConversion {
+  SoundSource sound;
+  // The name written: the destination, or another by the rule above where the destination is the
+  // source itself, spelled alike or found to be the same file.
+  std::string destination;
+  std::optional<DestinationPlace> place;  // nothing where no file of that name can be created
+};
+
+// Opens the source and finds where its output goes. On failure ConversionError is ceCannotOpen, or
+// ceIoError for a source too long for a WAVE file.
+std::optional<PreparedConversion> PrepareConversion(
+    const std::string& sourcePath, const std::string& destinationPath,
+    SampleEncoding encoding = SampleEncoding::Unsigned);
+
+// Writes the output, failing as ConvertSoundFile does.
+bool CompleteConversion(PreparedConversion& conversion, std::int32_t sampleRate);

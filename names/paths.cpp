@@ -50,13 +50,18 @@ std::optional<std::string> Walk(std::string path) {
 }  // namespace
 
 std::optional<std::string> ExpandPath(std::string_view typed) {
+  if (typed.starts_with('/')) return ExpandPathFrom(typed, std::nullopt);
+  return ExpandPathFrom(typed, CurrentDirectory());
+}
+
+std::optional<std::string> ExpandPathFrom(std::string_view typed,
+                                          const std::optional<std::string>& currentDirectory) {
   // The system refuses a longer text whatever it folds to; taking it would mean cutting it.
   if (typed.size() > kMaxPathLength) return std::nullopt;
   std::string full(typed);
   if (!typed.starts_with('/')) {
-    std::optional<std::string> current = CurrentDirectory();
-    if (!current) return std::nullopt;
-    full = *current + "/" + full;
+    if (!currentDirectory) return std::nullopt;
+    full = *currentDirectory + "/" + full;
   }
   std::optional<std::string> result = Walk(std::move(full));
   if (!result) return std::nullopt;

@@ -15,6 +15,11 @@
 // cannot be had. Nothing is ever cut, which would name another file.
 std::optional<std::string> ExpandPath(std::string_view typed);
 
+// The same against a current directory found once for many names (nothing where it could not be
+// read).
+std::optional<std::string> ExpandPathFrom(std::string_view typed,
+                                          const std::optional<std::string>& currentDirectory);
+
 struct PathParts {
   std::string directory;  // up to and with the last "/"
   std::string name;

@@ -24,8 +24,7 @@ OkListing ListingForOk(std::string_view typed) {
 
 std::optional<StartFile> FileToStartOn(std::string_view given) {
   std::optional<std::string> full = ExpandPath(given);
-  if (!full || !NamesSourceFile(*full)) return std::nullopt;
-  std::optional<std::string> found = ResolveExistingPath(*full);
+  std::optional<std::string> found = full ? RegularFileAt(*full) : std::nullopt;
   if (!found) return std::nullopt;
   PathParts parts = SplitPath(*found);
   return StartFile{std::move(parts.directory), parts.name + parts.extension};

@@ -91,17 +91,6 @@ std::optional<std::string> ResolveCreationPath(const std::string& path) {
   return found->path;
 }
 
-bool IsSameFile(const std::string& a, const std::string& b) {
-  // Most often the second names nothing yet (a conversion's new output), and the first need not
-  // be looked for at all.
-  std::optional<std::string> second = ResolveExistingPath(b);
-  if (!second) return false;
-  std::optional<std::string> first = ResolveExistingPath(a);
-  struct stat one, other;
-  return first && ::stat(first->c_str(), &one) == 0 && ::stat(second->c_str(), &other) == 0 &&
-         one.st_dev == other.st_dev && one.st_ino == other.st_ino;
-}
-
 PathEntry LookUpEntry(const std::string& path) {
   std::optional<std::string> resolved = ResolveExistingPath(path);
   struct stat info;

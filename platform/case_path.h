@@ -23,9 +23,6 @@ struct CreationPath {
 };
 std::optional<CreationPath> FindCreationPath(const std::string& path);
 
-// Whether both paths, found as above, name one and the same existing file.
-bool IsSameFile(const std::string& a, const std::string& b);
-
 // What the path names, found as above, with a link in its last component not followed: what ".."
 // after it steps back over, as the system walks a path.
 struct PathEntry {

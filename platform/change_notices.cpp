@@ -11,6 +11,9 @@
 namespace {
 
 constexpr std::uint32_t kEntryChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+// The directory's own mode, owner or times set; the kernel reports an entry's too, which changes
+// no entry.
+constexpr std::uint32_t kAttributes = IN_ATTRIB;
 constexpr std::uint32_t kWatchEnded =
     IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_Q_OVERFLOW | IN_IGNORED;
 
@@ -26,7 +29,8 @@ bool ChangeNotices::Watch(int directoryFd) {
   if (m_fd < 0) return false;
   // By the descriptor's name, so that the directory watched is the one that is open.
   std::string self = "/proc/self/fd/" + std::to_string(directoryFd);
-  m_watch = ::inotify_add_watch(m_fd, self.c_str(), kEntryChanges | kWatchEnded | IN_ONLYDIR);
+  m_watch = ::inotify_add_watch(m_fd, self.c_str(),
+                                kEntryChanges | kAttributes | kWatchEnded | IN_ONLYDIR);
   return m_watch >= 0;
 }
 
@@ -58,7 +62,9 @@ std::optional<std::vector<ChangeNotices::Notice>> ChangeNotices::Take() {
         Stop();
         return std::nullopt;
       }
-      notices.push_back({std::string(name), (event.mask & (IN_CREATE | IN_MOVED_TO)) != 0});
+      if ((event.mask & kAttributes) && event.len != 0) continue;
+      std::string named = event.len != 0 ? std::string(name) : std::string();
+      notices.push_back({std::move(named), (event.mask & (IN_CREATE | IN_MOVED_TO)) != 0});
     }
     // A read that left room for another notice took every one there was.
     if (drained) break;

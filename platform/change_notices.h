@@ -4,14 +4,15 @@
 #include <string>
 #include <vector>
 
-// The kernel's notices of entries made, removed or renamed in one directory, watched from the
-// moment Watch is called. They tell a change that keeps the directory's times (one within the same
-// clock tick as the last) from none, and the program's own new entries from another process's.
+// The kernel's notices of entries made, removed or renamed in one directory, and of the directory's
+// own attributes set, watched from the moment Watch is called. They tell a change that keeps the
+// directory's times (one within the same clock tick as the last) from none, and the program's own
+// new entries from another process's.
 class ChangeNotices {
  public:
   struct Notice {
-    std::string name;
-    bool made;  // made or renamed into the directory, rather than removed or renamed away
+    std::string name;  // empty where the directory itself had its mode, owner or times set
+    bool made;         // made or renamed into the directory, rather than removed or renamed away
   };
 
   ChangeNotices() = default;

@@ -54,12 +54,7 @@ bool MayFollow(const std::string& linkPath, const struct stat& link) {
   return !shared || link.st_uid == ::geteuid() || link.st_uid == holder.st_uid;
 }
 
-// Where writing a destination puts the file, and what stands there now.
-struct Written {
-  std::string path;
-  bool entry;                           // an entry is there, a link that leads nowhere included
-  std::optional<struct stat> replaced;  // the file it names, if any
-};
+using Written = DestinationPlace::Written;
 
 // A link is followed, so that converting through it replaces the file it points to, not the link;
 // a link that leads nowhere is itself replaced. Nothing for a link that may not be followed.
@@ -146,15 +141,6 @@ bool NameUnnamed(int fd, const std::string& directory, std::string& temporaryPat
   return false;
 }
 
-// Where writing the destination puts the file: its entry found without regard to case, and links
-// followed as far as they may be.
-std::optional<Written> WrittenPath(const std::string& path) {
-  std::optional<CreationPath> found = FindCreationPath(path);
-  if (!found) return std::nullopt;
-  if (!found->exists) return Written{std::move(found->path), false, std::nullopt};
-  return FollowPermittedLinks(found->path);
-}
-
 // As cp keeps them when it writes over a file: the owner and group where the system lets them be
 // set (root may give a file to anyone, others their own file a group they belong to; elsewhere it
 // stays the user's, as any file the user makes), and the mode after them, since a change of owner
@@ -168,25 +154,51 @@ void KeepOwnerAndMode(int fd, const struct stat& replaced) {
 
 }  // namespace
 
-std::optional<FileIdentity> FileReplacedAt(const std::string& path) {
-  std::optional<Written> written = WrittenPath(path);
+std::optional<FileIdentity> DestinationPlace::Replaced() const {
   if (!written || !written->replaced) return std::nullopt;
   return FileIdentity{written->replaced->st_dev, written->replaced->st_ino};
 }
 
+std::optional<FileIdentity> DestinationPlace::Reached() const {
+  if (!exists) return std::nullopt;
+  if (written) return Replaced();
+  // A link that the writer may not follow still leads to a file for a reader.
+  struct stat info;
+  if (::stat(entry.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino};
+}
+
+// Its entry found without regard to case, and links followed as far as they may be.
+std::optional<DestinationPlace> FindDestinationPlace(const std::string& path) {
+  std::optional<CreationPath> found = FindCreationPath(path);
+  if (!found) return std::nullopt;
+  if (!found->exists) {
+    Written written{found->path, false, std::nullopt};
+    return DestinationPlace{std::move(found->path), false, std::move(written)};
+  }
+  std::optional<Written> written = FollowPermittedLinks(found->path);
+  return DestinationPlace{std::move(found->path), true, std::move(written)};
+}
+
 std::optional<DestinationFile> DestinationFile::Create(const std::string& path) {
-  std::optional<Written> written = WrittenPath(path);
-  if (!written) return std::nullopt;
-  const std::optional<struct stat>& existing = written->replaced;
+  std::optional<DestinationPlace> place = FindDestinationPlace(path);
+  if (!place) return std::nullopt;
+  return Create(*place);
+}
+
+std::optional<DestinationFile> DestinationFile::Create(const DestinationPlace& place) {
+  if (!place.written) return std::nullopt;
+  const Written& written = *place.written;
+  const std::optional<struct stat>& existing = written.replaced;
   if (existing && S_ISDIR(existing->st_mode)) {
-    NoteFailure(written->path, EISDIR);
+    NoteFailure(written.path, EISDIR);
     return std::nullopt;
   }
-  if (existing && ::access(written->path.c_str(), W_OK) != 0) {
-    NoteFailure(written->path, errno);
+  if (existing && ::access(written.path.c_str(), W_OK) != 0) {
+    NoteFailure(written.path, errno);
     return std::nullopt;
   }
-  std::string directory = DirectoryOf(written->path);
+  std::string directory = DirectoryOf(written.path);
   std::string temporaryPath;
   UniqueFd fd = CreateUnnamed(directory);
   if (!fd.IsOpen()) fd = CreateNamedTemporary(directory, temporaryPath);
@@ -195,8 +207,7 @@ std::optional<DestinationFile> DestinationFile::Create(const std::string& path) 
     return std::nullopt;
   }
   // A link that leads nowhere is an entry all the same, which only a rename replaces.
-  DestinationFile file(std::move(fd), std::move(temporaryPath), std::move(written->path),
-                       written->entry);
+  DestinationFile file(std::move(fd), std::move(temporaryPath), written.path, written.entry);
   if (existing && S_ISREG(existing->st_mode)) KeepOwnerAndMode(file.m_fd.Get(), *existing);
   return file;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -14,6 +16,30 @@
 // nothing is left behind whatever ends the program; elsewhere it has a hidden temporary name
 // beside the destination, which InstallInterruptCleanup removes on every signal that can be
 // caught, and the next conversion into that directory once kill -9 has left it behind.
+// Where a destination of some path is written, found once for every question asked of it before
+// it is created.
+struct DestinationPlace {
+  std::string entry;  // the entry the path means, found without regard to case, or the new name
+  bool exists;        // an entry stands there, a link that leads nowhere included
+  // The file written and the one it replaces, links followed; nothing where a link may not be
+  // followed.
+  struct Written {
+    std::string path;
+    bool entry;
+    std::optional<struct stat> replaced;
+  };
+  std::optional<Written> written;
+
+  // The existing file that creating the destination would replace; nothing where it would replace
+  // none.
+  std::optional<FileIdentity> Replaced() const;
+  // The file that opening the entry would read, every link followed; nothing where there is none.
+  std::optional<FileIdentity> Reached() const;
+};
+
+// Nothing where no file of that path can be created: its directory is missing, or it names none.
+std::optional<DestinationPlace> FindDestinationPlace(const std::string& path);
+
 class DestinationFile {
  public:
   // Fails when the directory is missing or not writable, when the destination exists and is a
@@ -21,6 +47,8 @@ class DestinationFile {
   // (sticky, world-writable) directory, a link is followed only if it belongs to the user or to
   // the directory's owner, as the kernel's protected_symlinks rule has it.
   static std::optional<DestinationFile> Create(const std::string& path);
+  // The same for a place just found.
+  static std::optional<DestinationFile> Create(const DestinationPlace& place);
 
   DestinationFile(DestinationFile&& other) noexcept;
   DestinationFile& operator=(DestinationFile&&) = delete;
@@ -44,10 +72,6 @@ class DestinationFile {
   std::string m_finalPath;
   bool m_replaces;  // an entry stood at the destination when it was created
 };
-
-// The existing file that creating a destination of that path would replace, found as Create finds
-// it, links followed as it follows them; nothing where it would replace no file.
-std::optional<FileIdentity> FileReplacedAt(const std::string& path);
 
 // Interrupting signals (SIGINT, SIGTERM, SIGHUP, SIGPIPE) first remove a hidden unfinished file,
 // then end the program as they would have (those the program was started with ignored stay so);

@@ -5,9 +5,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "ascii_case.h"
 #include "change_notices.h"
@@ -51,7 +54,11 @@ struct Snapshot {
 struct Kept {
   std::mutex mutex;
   std::optional<Snapshot> snapshot;
+  std::string path;  // the directory's, as the snapshot was read
   ChangeNotices notices;
+  // Entries the program has put in place since the notices were last taken, with whether each
+  // replaced one: the next use is to find their notices and no other.
+  std::vector<std::pair<std::string, bool>> ownEntries;
   std::mutex earlyMutex;
   bool earlyStarted = false;
   std::thread early;
@@ -64,9 +71,12 @@ struct Kept {
   }
   void Forget() {
     snapshot.reset();
+    ownEntries.clear();
     notices.Stop();
   }
 };
+
+std::atomic<bool> g_watch = true;
 
 Kept& KeptSnapshot() {
   static Kept kept;
@@ -96,12 +106,55 @@ bool OnlyOwnParts(const std::vector<ChangeNotices::Notice>& notices) {
   return true;
 }
 
-// Called with the lock held, `info` being the directory's state now.
-bool StillAsKept(Kept& kept, const struct stat& info) {
-  if (!kept.snapshot || !(StateOf(info) == kept.snapshot->state)) return false;
+// Exactly one notice of each entry made, besides this process's parts.
+bool OnlyTheOwnEntries(const std::optional<std::vector<ChangeNotices::Notice>>& notices,
+                       const std::vector<std::pair<std::string, bool>>& own) {
+  if (!notices) return false;
+  std::vector<bool> found(own.size());
+  for (const ChangeNotices::Notice& notice : *notices) {
+    if (IsOwnPart(notice.name)) continue;
+    std::size_t i = 0;
+    while (i < own.size() && (found[i] || !notice.made || own[i].first != notice.name)) ++i;
+    if (i == own.size()) return false;
+    found[i] = true;
+  }
+  return std::find(found.begin(), found.end(), false) == found.end();
+}
+
+// The program's own entries, made since, join the snapshot where the notices tell of them and of
+// nothing else; the directory's times are then as they are now.
+bool JoinOwnEntries(Kept& kept, const DirectoryState& now) {
+  Snapshot& snapshot = *kept.snapshot;
+  if (!now.SameDirectory(snapshot.state) ||
+      !OnlyTheOwnEntries(kept.notices.Take(), kept.ownEntries)) {
+    return false;
+  }
+  for (const auto& [name, replaced] : kept.ownEntries) {
+    if (replaced) continue;
+    snapshot.Changing().push_back({name, EntryKind::RegularFile});
+    if (snapshot.byFoldedName) snapshot.Index(name);
+  }
+  kept.ownEntries.clear();
+  snapshot.state = now;
+  return true;
+}
+
+bool Unchanged(Kept& kept, const struct stat& info) {
+  DirectoryState now = StateOf(info);
+  if (!kept.ownEntries.empty()) return JoinOwnEntries(kept, now);
+  if (!(now == kept.snapshot->state)) return false;
   if (!kept.notices.Watching()) return kept.snapshot->settled;
   std::optional<std::vector<ChangeNotices::Notice>> notices = kept.notices.Take();
   return notices && OnlyOwnParts(*notices);
+}
+
+// Called with the lock held, `info` being the directory's state now. A snapshot found changed is
+// forgotten at once: the notices that told so have been taken, and the next use must not take
+// their absence for no change.
+bool StillAsKept(Kept& kept, const struct stat& info) {
+  if (kept.snapshot && Unchanged(kept, info)) return true;
+  kept.Forget();
+  return false;
 }
 
 // Called with the lock held. The watch and the state are taken before the entries, so that a
@@ -113,7 +166,7 @@ std::shared_ptr<Entries> ReadAfresh(Kept& kept, const char* path) {
   UniqueFd fd(::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd.IsOpen()) return nullptr;
   bool keeps = KeepsDirectoryTimes(fd.Get());
-  bool watched = keeps && kept.notices.Watch(fd.Get());
+  bool watched = keeps && g_watch && kept.notices.Watch(fd.Get());
   struct stat info {};
   if (::fstat(fd.Get(), &info) != 0) return nullptr;
   Snapshot snapshot{StateOf(info), SettledBefore(info, now), nullptr, {}, std::nullopt};
@@ -125,6 +178,7 @@ std::shared_ptr<Entries> ReadAfresh(Kept& kept, const char* path) {
     return snapshot.entries;
   }
   kept.snapshot = std::move(snapshot);
+  kept.path = path;
   return kept.snapshot->entries;
 }
 
@@ -155,21 +209,6 @@ std::optional<std::string> FirstMatch(const Entries& entries, std::string_view n
   }
   if (!first) return std::nullopt;
   return *first;
-}
-
-// Exactly one notice of the entry made, besides this process's parts.
-bool OnlyTheOwnEntry(const std::optional<std::vector<ChangeNotices::Notice>>& notices,
-                     const std::string& name) {
-  if (!notices) return false;
-  int own = 0;
-  for (const ChangeNotices::Notice& notice : *notices) {
-    if (notice.name == name && notice.made) {
-      ++own;
-    } else if (!IsOwnPart(notice.name)) {
-      return false;
-    }
-  }
-  return own == 1;
 }
 
 }  // namespace
@@ -233,24 +272,24 @@ void StartReadingDirectory(const std::string& path) {
   }
 }
 
+void WatchForChanges(bool watch) { g_watch = watch; }
+
 void NoteNewEntry(const std::string& path, bool replaced) {
   std::size_t slash = path.rfind('/');
   std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  std::string name = path.substr(slash + 1);
   Kept& kept = KeptSnapshot();
   kept.AwaitEarlyRead();
   std::lock_guard lock(kept.mutex);
-  struct stat info;
   // Without notices, the new entry's times cannot be told from another's: the next use reads.
-  if (!kept.snapshot || !kept.notices.Watching() || ::stat(PathOf(directory), &info) != 0 ||
-      !StateOf(info).SameDirectory(kept.snapshot->state)) {
-    return;
+  if (!kept.snapshot || !kept.notices.Watching()) return;
+  // Its notice is taken with the next use's: until then nothing could tell it from another's.
+  if (PathOf(directory) != kept.path) {
+    struct stat info;
+    // The same directory, spelled otherwise.
+    if (::stat(PathOf(directory), &info) != 0 ||
+        !StateOf(info).SameDirectory(kept.snapshot->state)) {
+      return;
+    }
   }
-  if (!OnlyTheOwnEntry(kept.notices.Take(), name)) return kept.Forget();
-  Snapshot& snapshot = *kept.snapshot;
-  if (!replaced) {
-    snapshot.Changing().push_back({name, EntryKind::RegularFile});
-    if (snapshot.byFoldedName) snapshot.Index(name);
-  }
-  snapshot.state = StateOf(info);
+  kept.ownEntries.emplace_back(path.substr(slash + 1), replaced);
 }

@@ -36,6 +36,12 @@ NameSearch FindEntry(const std::string& directory, std::string_view name);
 // same rules as any kept one. Once in a process; later calls do nothing.
 void StartReadingDirectory(const std::string& path);
 
+// Whether a snapshot may be kept under the kernel's notices of changes (the default), which let
+// the program's own new entries join it without a read. Ending the watch, at the latest when the
+// program ends, waits some milliseconds for the kernel: a program that looks into a directory only
+// once (a single conversion) ends sooner without, its snapshot kept only where it has settled.
+void WatchForChanges(bool watch);
+
 // An entry that the program has just put in place itself, a regular file, new or in place of the
 // entry of that name: the snapshot of its directory learns of it and stays kept, unless the
 // directory has changed in any other way meanwhile.

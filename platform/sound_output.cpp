@@ -1,7 +1,5 @@
 #include "sound_output.h"
 
-#include <alsa/asoundlib.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "alsa_library.h"
 #include "wave_layout.h"
 
 namespace {
@@ -51,18 +50,17 @@ Clock::duration TimeOfFrame(std::size_t frame, unsigned rate) {
   return std::chrono::microseconds(frame * 1000000ull / rate);
 }
 
-// alsa-lib reports each failure over several lines of its own; ours is the one reason given.
-void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
-
 using PcmHandle = std::unique_ptr<snd_pcm_t, int (*)(snd_pcm_t*)>;
 
-std::optional<unsigned> GrantedRate(snd_pcm_t* pcm) {
-  snd_pcm_hw_params_t* params;
-  snd_pcm_hw_params_alloca(&params);
+std::optional<unsigned> GrantedRate(const AlsaLibrary& alsa, snd_pcm_t* pcm) {
+  snd_pcm_hw_params_t* allocated = nullptr;
+  if (alsa.hwParamsMalloc(&allocated) < 0) return std::nullopt;
+  std::unique_ptr<snd_pcm_hw_params_t, void (*)(snd_pcm_hw_params_t*)> params(allocated,
+                                                                              alsa.hwParamsFree);
   unsigned rate = 0;
   int direction = 0;
-  if (snd_pcm_hw_params_current(pcm, params) < 0 ||
-      snd_pcm_hw_params_get_rate(params, &rate, &direction) < 0 || direction != 0) {
+  if (alsa.hwParamsCurrent(pcm, params.get()) < 0 ||
+      alsa.hwParamsGetRate(params.get(), &rate, &direction) < 0 || direction != 0) {
     return std::nullopt;
   }
   return rate;
@@ -73,27 +71,28 @@ std::string CannotPlay(const std::string& reason) {
 }
 
 // The device set up for the sound, or why it cannot take it.
-std::optional<std::string> OpenDevice(PcmHandle& pcm, unsigned rate) {
+std::optional<std::string> OpenDevice(const AlsaLibrary& alsa, PcmHandle& pcm, unsigned rate) {
   snd_pcm_t* opened = nullptr;
   // Opened without blocking, so that a device in use fails at once instead of waiting for it.
-  int error = snd_pcm_open(&opened, kDeviceName, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
-  if (error < 0) return snd_strerror(error);
+  int error = alsa.pcmOpen(&opened, kDeviceName, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+  if (error < 0) return alsa.strerror(error);
   pcm.reset(opened);
-  snd_pcm_nonblock(opened, 0);
-  error = snd_pcm_set_params(opened, SND_PCM_FORMAT_U8, SND_PCM_ACCESS_RW_INTERLEAVED, 1, rate, 1,
-                             kLatencyMicroseconds);
-  if (error < 0) return snd_strerror(error);
-  if (GrantedRate(opened) != rate) {
+  alsa.pcmNonblock(opened, 0);
+  error = alsa.pcmSetParams(opened, SND_PCM_FORMAT_U8, SND_PCM_ACCESS_RW_INTERLEAVED, 1, rate, 1,
+                            kLatencyMicroseconds);
+  if (error < 0) return alsa.strerror(error);
+  if (GrantedRate(alsa, opened) != rate) {
     return "the device cannot play " + std::to_string(rate) + " samples per second";
   }
   return std::nullopt;
 }
 
-std::optional<std::string> WriteFrames(snd_pcm_t* pcm, std::span<const std::byte> samples) {
+std::optional<std::string> WriteFrames(const AlsaLibrary& alsa, snd_pcm_t* pcm,
+                                       std::span<const std::byte> samples) {
   while (!samples.empty()) {
-    snd_pcm_sframes_t written = snd_pcm_writei(pcm, samples.data(), samples.size());
-    if (written < 0) written = snd_pcm_recover(pcm, static_cast<int>(written), 1);
-    if (written < 0) return snd_strerror(static_cast<int>(written));
+    snd_pcm_sframes_t written = alsa.pcmWritei(pcm, samples.data(), samples.size());
+    if (written < 0) written = alsa.pcmRecover(pcm, static_cast<int>(written), 1);
+    if (written < 0) return alsa.strerror(static_cast<int>(written));
     samples = samples.subspan(static_cast<std::size_t>(written));
   }
   return std::nullopt;
@@ -103,7 +102,6 @@ std::optional<std::string> WriteFrames(snd_pcm_t* pcm, std::span<const std::byte
 
 SoundPlayback::SoundPlayback(std::span<const std::byte> image, std::function<void()> ended)
     : m_ended(std::move(ended)) {
-  snd_lib_error_set_handler(&QuietAlsaError);
   m_player = std::thread([this, image] {
     Play(image);
     if (m_ended) m_ended();
@@ -139,8 +137,14 @@ void SoundPlayback::Play(std::span<const std::byte> image) {
     m_failure = CannotPlay("not an 8-bit mono PCM WAVE image");
     return;
   }
-  PcmHandle pcm(nullptr, &snd_pcm_close);
-  if (std::optional<std::string> reason = OpenDevice(pcm, sound->rate)) {
+  std::string failure;
+  const AlsaLibrary* alsa = LoadAlsaLibrary(failure);
+  if (!alsa) {
+    m_failure = CannotPlay(failure);
+    return;
+  }
+  PcmHandle pcm(nullptr, alsa->pcmClose);
+  if (std::optional<std::string> reason = OpenDevice(*alsa, pcm, sound->rate)) {
     m_failure = CannotPlay(*reason);
     return;
   }
@@ -152,22 +156,22 @@ void SoundPlayback::Play(std::span<const std::byte> image) {
   const Clock::time_point started = Clock::now();
   for (std::size_t frame = 0; frame < sound->samples.size(); frame += piece) {
     if (!PauseUntil(started + TimeOfFrame(frame, sound->rate) - lead)) {
-      snd_pcm_drop(pcm.get());
+      alsa->pcmDrop(pcm.get());
       return;
     }
     std::span<const std::byte> samples =
         sound->samples.subspan(frame, std::min(piece, sound->samples.size() - frame));
-    if (std::optional<std::string> reason = WriteFrames(pcm.get(), samples)) {
+    if (std::optional<std::string> reason = WriteFrames(*alsa, pcm.get(), samples)) {
       m_failure = CannotPlay(*reason);
       return;
     }
   }
   if (!PauseUntil(started + TimeOfFrame(sound->samples.size(), sound->rate))) {
-    snd_pcm_drop(pcm.get());
+    alsa->pcmDrop(pcm.get());
     return;
   }
   // No more than the latency is left to play by now.
-  snd_pcm_drain(pcm.get());
+  alsa->pcmDrain(pcm.get());
 }
 
 std::optional<std::string> PlayWaveImage(std::span<const std::byte> image) {

@@ -32,8 +32,9 @@ bool IsRegularFile(const std::string& path, const std::string& named) {
   return false;
 }
 
-// The regular file that the path names: a path that leads to a file as spelled is its own
-// resolution.
+}  // namespace
+
+// A path that leads to a file as spelled is its own resolution.
 std::optional<std::string> RegularFileAt(const std::string& path) {
   struct stat info;
   if (::stat(path.c_str(), &info) == 0) {
@@ -47,10 +48,6 @@ std::optional<std::string> RegularFileAt(const std::string& path) {
   if (!resolved || !IsRegularFile(*resolved, path)) return std::nullopt;
   return resolved;
 }
-
-}  // namespace
-
-bool NamesSourceFile(const std::string& path) { return RegularFileAt(path).has_value(); }
 
 std::optional<SourceFile> SourceFile::Open(const std::string& path) {
   // Checked before opening, since merely opening some devices has effects.
@@ -72,7 +69,7 @@ std::optional<SourceFile> SourceFile::Open(const std::string& path) {
     return std::nullopt;
   }
   if (info.st_size > kReadAhead) ::posix_fadvise(fd.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-  return SourceFile(std::move(fd), info.st_size);
+  return SourceFile(std::move(fd), info.st_size, FileIdentity{info.st_dev, info.st_ino});
 }
 
 bool SourceFile::SeekTo(std::int64_t offset) {

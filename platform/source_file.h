@@ -6,11 +6,12 @@
 #include <span>
 #include <string>
 
+#include "file_identity.h"
 #include "unique_fd.h"
 
-// Whether the path names what SourceFile::Open takes, so that a name no conversion could read is
-// reported as such before anything is decided about its output.
-bool NamesSourceFile(const std::string& path);
+// The regular file that the path names, found without regard to case, links followed: what
+// SourceFile::Open takes. Nothing, and the cause noted, where it names none.
+std::optional<std::string> RegularFileAt(const std::string& path);
 
 // A sound file opened for reading only.
 class SourceFile {
@@ -20,6 +21,8 @@ class SourceFile {
   static std::optional<SourceFile> Open(const std::string& path);
 
   std::int64_t Size() const { return m_size; }
+  // The file that was opened, whatever has become of its name since.
+  FileIdentity Identity() const { return m_identity; }
   // For a copy that moves the bytes inside the kernel.
   int Fd() const { return m_fd.Get(); }
   bool SeekTo(std::int64_t offset);
@@ -27,8 +30,10 @@ class SourceFile {
   bool ReadExactly(std::span<std::byte> buffer);
 
  private:
-  SourceFile(UniqueFd fd, std::int64_t size) : m_fd(std::move(fd)), m_size(size) {}
+  SourceFile(UniqueFd fd, std::int64_t size, FileIdentity identity)
+      : m_fd(std::move(fd)), m_size(size), m_identity(identity) {}
 
   UniqueFd m_fd;
   std::int64_t m_size;
+  FileIdentity m_identity;
 };

@@ -40,7 +40,9 @@ class DirectorySnapshotTest : public testing::Test {
   // The names the listing shows, sorted as the folded index orders its first matches.
   std::vector<std::string> Listed() {
     std::vector<std::string> names;
-    for (const DirectoryEntry& entry : *DirectoryEntries(Dir())) names.push_back(entry.name);
+    // Held here: a snapshot that is not kept has no other owner.
+    std::shared_ptr<const std::vector<DirectoryEntry>> entries = DirectoryEntries(Dir());
+    for (const DirectoryEntry& entry : *entries) names.push_back(entry.name);
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -97,31 +99,36 @@ TEST_F(DirectorySnapshotTest, AChangeByAnotherProcessIsSeenByBoth) {
   };
   const std::vector<std::string> moments = {"after the read", "settled", "after an own entry",
                                             "while an own entry is written"};
-  for (const std::string& moment : moments) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(moment + ": " + c.name);
-      for (const std::string& name : dir.Names()) fs::remove(dir / name);
-      WriteFile(dir / "bell.raw", {});
-      if (moment == "settled") std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      ASSERT_EQ(Found("nothing"), std::nullopt);
-      std::vector<std::string> listed = c.listed;
-      auto change = [&] { ByAnotherProcess([&] { c.change(dir.path()); }); };
-      if (moment.ends_with("own entry is written")) {
-        MakeOwnEntry("OWN.WAV", change);
-      } else if (moment.ends_with("own entry")) {
-        MakeOwnEntry("OWN.WAV");
-        change();
-      } else {
-        change();
+  // Unwatched, as for a single conversion, a snapshot is kept only once the directory has settled.
+  for (bool watched : {true, false}) {
+    WatchForChanges(watched);
+    for (const std::string& moment : moments) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(watched ? "watched, " : "unwatched, ") + moment + ": " + c.name);
+        for (const std::string& name : dir.Names()) fs::remove(dir / name);
+        WriteFile(dir / "bell.raw", {});
+        if (moment == "settled") std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_EQ(Found("nothing"), std::nullopt);
+        std::vector<std::string> listed = c.listed;
+        auto change = [&] { ByAnotherProcess([&] { c.change(dir.path()); }); };
+        if (moment.ends_with("own entry is written")) {
+          MakeOwnEntry("OWN.WAV", change);
+        } else if (moment.ends_with("own entry")) {
+          MakeOwnEntry("OWN.WAV");
+          change();
+        } else {
+          change();
+        }
+        if (moment.find("own entry") != std::string::npos) {
+          listed.push_back("OWN.WAV");
+          std::sort(listed.begin(), listed.end());
+        }
+        EXPECT_EQ(Found(c.asked), c.found);
+        EXPECT_EQ(Listed(), listed);
       }
-      if (moment.find("own entry") != std::string::npos) {
-        listed.push_back("OWN.WAV");
-        std::sort(listed.begin(), listed.end());
-      }
-      EXPECT_EQ(Found(c.asked), c.found);
-      EXPECT_EQ(Listed(), listed);
     }
   }
+  WatchForChanges(true);
 }
 
 // A batch into one directory reads it once: the snapshot learns of each entry the program makes,
@@ -137,6 +144,17 @@ TEST_F(DirectorySnapshotTest, OwnEntriesJoinTheSnapshotWithoutARead) {
 
   ByAnotherProcess([&] { WriteFile(dir / "other.wav", {}); });
   EXPECT_EQ(Found("OTHER.WAV"), "other.wav");
+  EXPECT_EQ(g_directoryReads, reads + 1);
+}
+
+// The program's own entry changes the directory's times, which then cannot tell whether its mode or
+// times were also set meanwhile: the notices must.
+TEST_F(DirectorySnapshotTest, TheDirectorySetBesideAnOwnEntryIsReadAgain) {
+  ASSERT_EQ(Found("nothing"), std::nullopt);
+  int reads = g_directoryReads;
+  MakeOwnEntry("OUT.WAV");
+  ByAnotherProcess([&] { fs::permissions(dir.path(), fs::perms::owner_all); });
+  EXPECT_EQ(Found("out.wav"), "OUT.WAV");
   EXPECT_EQ(g_directoryReads, reads + 1);
 }
 

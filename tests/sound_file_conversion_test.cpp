@@ -609,6 +609,24 @@ TEST_F(ConversionTest, ALinkSomeoneElsePlantedInASharedDirectoryIsNotFollowed) {
   }
 }
 
+// A link that may not be followed for writing still leads a reader to the source: the output
+// must take the guard name, never the source's place.
+TEST_F(ConversionTest, ALinkToTheSourceThatMayNotBeFollowedStillTakesTheGuardName) {
+  fs::create_directory(dir / "shared");
+  std::vector<std::byte> samples = PatternBytes(50);
+  WriteFile(dir / "shared/bell.raw", samples);
+  fs::create_symlink("bell.raw", dir / "shared/BELL.WAV");
+  if (::lchown((dir / "shared/BELL.WAV").c_str(), 54321, static_cast<gid_t>(-1)) != 0) {
+    GTEST_SKIP() << "no other user can own a link here";
+  }
+  ASSERT_EQ(::chmod((dir / "shared").c_str(), 01777), 0);
+
+  ASSERT_TRUE(Convert("shared/bell.raw", "shared/BELL.WAV", 22000));
+  EXPECT_EQ(ReadFile(dir / "shared/BEL1.WAV"), Concat(ExpectedHeader(50, 22000), samples));
+  EXPECT_EQ(ReadFile(dir / "shared/bell.raw"), samples);
+  EXPECT_TRUE(fs::is_symlink(dir / "shared/BELL.WAV"));
+}
+
 // Where the file system cannot make an unnamed file, a hidden named one serves.
 int OpenWithoutUnnamedFiles(const char* path, int flags, mode_t mode) {
   if ((flags & O_TMPFILE) == O_TMPFILE) {

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <alsa/asoundlib.h>
+
+#include <string>
+
+// alsa-lib, loaded when a sound is first played rather than when the program starts: loading it
+// costs about half a millisecond, every start of a program that may never play a sound (a
+// conversion takes less than that to copy a megabyte).
+struct AlsaLibrary {
+  decltype(&snd_pcm_open) pcmOpen;
+  decltype(&snd_pcm_close) pcmClose;
+  decltype(&snd_pcm_nonblock) pcmNonblock;
+  decltype(&snd_pcm_set_params) pcmSetParams;
+  decltype(&snd_pcm_hw_params_malloc) hwParamsMalloc;
+  decltype(&snd_pcm_hw_params_free) hwParamsFree;
+  decltype(&snd_pcm_hw_params_current) hwParamsCurrent;
+  decltype(&snd_pcm_hw_params_get_rate) hwParamsGetRate;
+  decltype(&snd_pcm_writei) pcmWritei;
+  decltype(&snd_pcm_recover) pcmRecover;
+  decltype(&snd_pcm_drop) pcmDrop;
+  decltype(&snd_pcm_drain) pcmDrain;
+  decltype(&snd_strerror) strerror;
+};
+
+// The library, loaded once in a process with its own error reports silenced; null where it cannot
+// be loaded, with the loader's reason.
+const AlsaLibrary* LoadAlsaLibrary(std::string& failure);
