@@ -3,11 +3,11 @@
 # a window manager: in a directory of 10 files and in one of 100,000 (the start lists both), beside
 # a bare Qt window's. Prints the median of several runs, and the fastest and slowest.
 #
-# Usage: bench/window_start.sh [BUILD_DIR] [RUNS]   (defaults: build, 9)
+# Usage: bench/window_start.sh [BUILD_DIR] [RUNS]   (defaults: build-release, 9)
 # The directories are made once, under $QUAVERMILL_BENCH_DIR (default: BUILD_DIR/bench-data).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=$(realpath "${1:-build}")
+build=$(realpath "${1:-build-release}")
 runs=${2:-9}
 
 cmake --build "$build" -j "$(nproc)" --target quavermill bare_window window_mapped >/dev/null
