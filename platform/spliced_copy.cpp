@@ -1,6 +1,7 @@
 #include "spliced_copy.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,6 +77,13 @@ SpliceOutcome SpliceBytes(SourceFile& source, DestinationFile& destination, std:
       left -= drained;
       moved += drained;
     }
+  }
+  // The pipe holds the source's own pages, not copies: a truncation before they were drained leaves
+  // zeros in their place, which only the source's size still tells.
+  struct stat info;
+  if (::fstat(source.Fd(), &info) != 0 || info.st_size < start + length) {
+    NoteFailure({}, kShrankReason);
+    return SpliceOutcome::Failed;
   }
   return SpliceOutcome::Copied;
 }

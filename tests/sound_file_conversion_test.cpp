@@ -431,6 +431,8 @@ const CopyFault kCopyFaults[] = {
     {"ShortWriteMidway", nullptr, &ComesShortThenFull, 2},
     {"SourceTruncatedMidway", &TruncatesTheSource, nullptr, 1},
     {"SourceTruncatedByAnotherProcess", &AnotherProcessTruncates, nullptr, 1},
+    // Before the last bytes leave for the destination: spliced, they are still the source's pages.
+    {"SourceTruncatedBeforeTheLastWrite", nullptr, &TruncatesTheSource, 3},
     {"FullDisk", nullptr, nullptr, 0, 50000},
 };
 
