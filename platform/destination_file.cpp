@@ -209,6 +209,7 @@ std::optional<DestinationFile> DestinationFile::Create(const DestinationPlace& p
   // A link that leads nowhere is an entry all the same, which only a rename replaces.
   DestinationFile file(std::move(fd), std::move(temporaryPath), written.path, written.entry);
   if (existing && S_ISREG(existing->st_mode)) KeepOwnerAndMode(file.m_fd.Get(), *existing);
+  file.m_keepsListedKind = !existing || S_ISREG(existing->st_mode);
   return file;
 }
 
@@ -223,7 +224,8 @@ DestinationFile::DestinationFile(DestinationFile&& other) noexcept
     : m_fd(std::move(other.m_fd)),
       m_temporaryPath(std::exchange(other.m_temporaryPath, {})),
       m_finalPath(std::move(other.m_finalPath)),
-      m_replaces(other.m_replaces) {}
+      m_replaces(other.m_replaces),
+      m_keepsListedKind(other.m_keepsListedKind) {}
 
 DestinationFile::~DestinationFile() {
   m_fd.Close();
@@ -254,7 +256,7 @@ bool DestinationFile::Commit() {
   }
   m_temporaryPath.clear();
   ForgetUnfinished();
-  NoteNewEntry(m_finalPath, m_replaces);
+  if (m_keepsListedKind) NoteNewEntry(m_finalPath, m_replaces);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -167,6 +168,15 @@ TEST_F(DirectorySnapshotTest, ReplacingAnOwnEntryKeepsTheSnapshot) {
   EXPECT_EQ(Found("Out.Wav"), "OUT.WAV");
   EXPECT_EQ(Listed(), std::vector<std::string>{"OUT.WAV"});
   EXPECT_EQ(g_directoryReads, reads);
+}
+
+// A file the program puts in place of something else is listed as the file it now is.
+TEST_F(DirectorySnapshotTest, AFileInPlaceOfAFifoIsListedAsAFile) {
+  ASSERT_EQ(::mkfifo((dir / "OUT.WAV").c_str(), 0644), 0);
+  auto kindListed = [&] { return DirectoryEntries(Dir())->at(0).kind; };
+  ASSERT_EQ(kindListed(), EntryKind::Other);
+  MakeOwnEntry("OUT.WAV");
+  EXPECT_EQ(kindListed(), EntryKind::RegularFile);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ check held_to ui/main_window.cpp '#include "engine/wave_header.h"' ''
 check held_to ui/main_window.cpp '#include "platform/case_path.h"' ''
 check held_to window_system/controls.cpp '#include <QWidget>' ''
 check held_to engine/wave_header.cpp '#include "wave_layout.h"' ''
-check held_to platform/directory_index.cpp '#include <queue>' ''
+check held_to platform/directory_snapshot.cpp '#include <queue>' ''
 check held_to tests/main_window_test.cpp '#include "ui/main_window.h"' ''
 check held_to bench/listing_bench.cpp '#include <QWidget>' ''
 
