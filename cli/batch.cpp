@@ -123,6 +123,7 @@ Outcome Convert(const std::string& file, const std::optional<std::string>& fullP
   if (request.noClobber && place && place->exists) {
     return {"skipped: " + QuotedIfUnprintable(place->entry) + " exists", false};
   }
+  conversion->replaceNothing = request.noClobber;
   if (std::optional<std::string_view> source =
           sources.ReplacedBy(place ? place->Replaced() : std::nullopt)) {
     return ReplacesASource(conversion->destination, *source);

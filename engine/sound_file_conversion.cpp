@@ -143,6 +143,7 @@ bool CompleteConversion(PreparedConversion& conversion, std::int32_t sampleRate)
   if (!conversion.place) return Failed(ceIoError);
   std::optional<DestinationFile> output = DestinationFile::Create(*conversion.place);
   if (!output) return Failed(ceIoError);
+  if (conversion.replaceNothing) output->ReplaceNothing();
 
   ConversionError copied = CopyAsWave(sound, sampleRate, *output);
   if (copied == ceSuccess && !output->Commit()) copied = ceIoError;

@@ -28,6 +28,8 @@ struct PreparedConversion {
   // source itself, spelled alike or found to be the same file.
   std::string destination;
   std::optional<DestinationPlace> place;  // nothing where no file of that name can be created
+  // An entry that appears at the destination meanwhile makes the conversion fail, not be replaced.
+  bool replaceNothing = false;
 };
 
 // Opens the source and finds where its output goes. On failure ConversionError is ceCannotOpen, or

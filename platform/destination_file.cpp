@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -125,6 +126,16 @@ bool LinkUnnamed(int fd, const std::string& path) {
   return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
+// Where a file system cannot rename without replacing, a second link and the part's removal do the
+// same, as long as nothing stands at the name.
+bool Rename(const std::string& from, const std::string& to, bool mayReplace) {
+  if (mayReplace) return ::rename(from.c_str(), to.c_str()) == 0;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL || ::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
 // The unnamed file gets a hidden name beside the destination, for the rename that replaces it. It
 // is a part like any other for that moment, which kill -9 may make its last.
 bool NameUnnamed(int fd, const std::string& directory, std::string& temporaryPath) {
@@ -225,7 +236,8 @@ DestinationFile::DestinationFile(DestinationFile&& other) noexcept
       m_temporaryPath(std::exchange(other.m_temporaryPath, {})),
       m_finalPath(std::move(other.m_finalPath)),
       m_replaces(other.m_replaces),
-      m_keepsListedKind(other.m_keepsListedKind) {}
+      m_keepsListedKind(other.m_keepsListedKind),
+      m_mayReplace(other.m_mayReplace) {}
 
 DestinationFile::~DestinationFile() {
   m_fd.Close();
@@ -250,7 +262,7 @@ bool DestinationFile::Write(std::span<const std::byte> bytes) {
 
 bool DestinationFile::Commit() {
   if (m_temporaryPath.empty()) return CommitUnnamed();
-  if (!m_fd.Close() || ::rename(m_temporaryPath.c_str(), m_finalPath.c_str()) != 0) {
+  if (!m_fd.Close() || !Rename(m_temporaryPath, m_finalPath, m_mayReplace)) {
     NoteFailure(m_finalPath, errno);
     return false;
   }
@@ -271,6 +283,10 @@ bool DestinationFile::CommitUnnamed() {
     }
     NoteNewEntry(m_finalPath, false);
     return true;
+  }
+  if (!m_mayReplace) {
+    NoteFailure(m_finalPath, m_replaces ? EEXIST : errno);
+    return false;
   }
   if (!NameUnnamed(m_fd.Get(), DirectoryOf(m_finalPath), m_temporaryPath)) {
     NoteFailure(m_finalPath, errno);

@@ -62,6 +62,8 @@ class DestinationFile {
   bool Write(std::span<const std::byte> bytes);
   // Puts the written file in the destination's place; on failure the destination is as it was.
   bool Commit();
+  // Commit then fails rather than replace an entry that someone else made meanwhile.
+  void ReplaceNothing() { m_mayReplace = false; }
 
  private:
   DestinationFile(UniqueFd fd, std::string temporaryPath, std::string finalPath, bool replaces);
@@ -74,6 +76,7 @@ class DestinationFile {
   // The entry stays what a listing took it for: a file, or a link that is followed afresh. In place
   // of anything else, the listing must be read again.
   bool m_keepsListedKind = true;
+  bool m_mayReplace = true;
 };
 
 // Interrupting signals (SIGINT, SIGTERM, SIGHUP, SIGPIPE) first remove a hidden unfinished file,

@@ -647,6 +647,34 @@ TEST_F(ConversionTest, ConvertsWhereNoUnnamedFileCanBeMade) {
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"BELL.RAW", "BELL.WAV"}));
 }
 
+// Another program makes the destination while the copy runs.
+std::string g_appearing;
+int MakesTheDestination(std::size_t&) {
+  if (!g_appearing.empty()) WriteFile(std::exchange(g_appearing, {}), PatternBytes(7, 3));
+  return 0;
+}
+
+// A conversion that must replace nothing (as --no-clobber asks) fails instead of replacing what
+// appeared during its copy, whether its file was to be linked into place or renamed from a part.
+TEST_F(ConversionTest, ThatReplacesNothingKeepsAnEntryMadeDuringItsCopy) {
+  for (auto open : {&SystemOpen, &OpenWithoutUnnamedFiles}) {
+    SCOPED_TRACE(open == &SystemOpen ? "unnamed" : "named part");
+    WriteFile(dir / "bell.raw", PatternBytes(100000));
+    fs::remove(dir / "BELL.WAV");
+    std::optional<PreparedConversion> conversion = PrepareConversion(
+        (dir / "bell.raw").string(), (dir / "BELL.WAV").string(), SampleEncoding::Unsigned);
+    ASSERT_TRUE(conversion);
+    conversion->replaceNothing = true;
+    g_appearing = (dir / "BELL.WAV").string();
+    HookedCopy hooked(CopyPath::Spliced, open);
+    g_onDestination = &MakesTheDestination;
+    EXPECT_FALSE(CompleteConversion(*conversion, 22000));
+    EXPECT_EQ(Message(), "File I/O Error");
+    EXPECT_EQ(ReadFile(dir / "BELL.WAV"), PatternBytes(7, 3));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"BELL.WAV", "bell.raw"}));
+  }
+}
+
 // A conversion in a child process, stalled midway through its copy, then stopped by a signal.
 struct StopCase {
   const char* name;
