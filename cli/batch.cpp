@@ -10,7 +10,7 @@
 #include "failure_report.h"
 #include "names/paths.h"
 #include "platform/case_path.h"
-#include "platform/directory_reading.h"
+#include "platform/current_directory.h"
 #include "platform/directory_snapshot.h"
 #include "platform/failure_cause.h"
 #include "platform/sound_output.h"

@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "platform/case_path.h"
-#include "platform/directory_reading.h"
+#include "platform/current_directory.h"
 #include "text_conversion.h"
 
 namespace {

@@ -85,12 +85,6 @@ std::optional<CreationPath> FindCreationPath(const std::string& path) {
   return CreationPath{Join(directory, *search.entry), true};
 }
 
-std::optional<std::string> ResolveCreationPath(const std::string& path) {
-  std::optional<CreationPath> found = FindCreationPath(path);
-  if (!found) return std::nullopt;
-  return found->path;
-}
-
 PathEntry LookUpEntry(const std::string& path) {
   std::optional<std::string> resolved = ResolveExistingPath(path);
   struct stat info;

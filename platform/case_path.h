@@ -13,10 +13,7 @@
 std::optional<std::string> ResolveExistingPath(const std::string& path);
 
 // Where a file of that path is to be created: its directory must exist; its name is the existing
-// entry it matches, or else the name as given.
-std::optional<std::string> ResolveCreationPath(const std::string& path);
-
-// The same, with whether an entry is there to be replaced.
+// entry it matches, or else the name as given; and whether an entry is there to be replaced.
 struct CreationPath {
   std::string path;
   bool exists;

@@ -191,12 +191,6 @@ std::optional<DestinationPlace> FindDestinationPlace(const std::string& path) {
   return DestinationPlace{std::move(found->path), true, std::move(written)};
 }
 
-std::optional<DestinationFile> DestinationFile::Create(const std::string& path) {
-  std::optional<DestinationPlace> place = FindDestinationPlace(path);
-  if (!place) return std::nullopt;
-  return Create(*place);
-}
-
 std::optional<DestinationFile> DestinationFile::Create(const DestinationPlace& place) {
   if (!place.written) return std::nullopt;
   const Written& written = *place.written;

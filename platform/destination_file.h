@@ -46,8 +46,6 @@ class DestinationFile {
   // directory or read-only, or when it is a link that someone else may have planted: in a shared
   // (sticky, world-writable) directory, a link is followed only if it belongs to the user or to
   // the directory's owner, as the kernel's protected_symlinks rule has it.
-  static std::optional<DestinationFile> Create(const std::string& path);
-  // The same for a place just found.
   static std::optional<DestinationFile> Create(const DestinationPlace& place);
 
   DestinationFile(DestinationFile&& other) noexcept;

@@ -20,7 +20,9 @@ class CasePathTest : public testing::Test {
     return ResolveExistingPath((dir / relative).string());
   }
   std::optional<std::string> Creation(const std::string& relative) {
-    return ResolveCreationPath((dir / relative).string());
+    std::optional<CreationPath> found = FindCreationPath((dir / relative).string());
+    if (!found) return std::nullopt;
+    return found->path;
   }
   std::string In(const std::string& relative) { return (dir / relative).string(); }
 

@@ -60,7 +60,9 @@ class DirectorySnapshotTest : public testing::Test {
   }
   void MakeOwnEntry(
       const std::string& name, const std::function<void()>& meanwhile = [] {}) {
-    std::optional<DestinationFile> file = DestinationFile::Create(Dir() + name);
+    std::optional<DestinationPlace> place = FindDestinationPlace(Dir() + name);
+    ASSERT_TRUE(place);
+    std::optional<DestinationFile> file = DestinationFile::Create(*place);
     ASSERT_TRUE(file);
     meanwhile();
     ASSERT_TRUE(file->Commit());

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "application.h"
-#include "platform/directory_reading.h"
+#include "platform/current_directory.h"
 #include "platform/directory_snapshot.h"
 
 int main(int argc, char** argv) {

@@ -8,7 +8,7 @@
 #include "controls.h"
 #include "names/wildcard.h"
 #include "platform/ascii_case.h"
-#include "platform/directory_reading.h"
+#include "platform/current_directory.h"
 #include "platform/directory_snapshot.h"
 #include "window_services.h"
 

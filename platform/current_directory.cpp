@@ -1,4 +1,4 @@
-#include "directory_reading.h"
+#include "current_directory.h"
 
 #include <unistd.h>
 
