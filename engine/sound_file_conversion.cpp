@@ -28,6 +28,9 @@ constexpr std::int64_t kAlwaysAvailable = 256 << 10;
 // Under this, one read and one write cost no more than setting up a pipe to move the bytes through
 // (bench/convert_bench.cpp).
 constexpr std::int64_t kSpliceFrom = 64 << 10;
+// Reserving the file's room first pays from about 256 KiB on; below, the call costs as much as it
+// saves (bench/convert_bench.cpp).
+constexpr std::int64_t kReserveFrom = 256 << 10;
 
 bool Failed(ConversionError error) {
   SetConversionError(error);
@@ -95,6 +98,9 @@ ConversionError CopyBuffered(SoundSource& sound, const WaveHeader* header, std::
 ConversionError CopyAsWave(SoundSource& sound, std::int32_t sampleRate, DestinationFile& output) {
   WaveHeader header;
   BuildWaveHeader(static_cast<std::int32_t>(sound.sampleLength), sampleRate, header);
+  if (sound.sampleLength >= kReserveFrom) {
+    output.Reserve(static_cast<std::int64_t>(kWaveHeaderSize) + sound.sampleLength);
+  }
   if (sound.signedSamples || sound.sampleLength < kSpliceFrom) {
     return CopyBuffered(sound, &header, sound.sampleLength, 0, output);
   }

@@ -1,7 +1,9 @@
 #include "destination_file.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -239,6 +241,19 @@ DestinationFile::~DestinationFile() {
     ::unlink(m_temporaryPath.c_str());
     ForgetUnfinished();
   }
+}
+
+// ext4 reserves each block as it is written; reserved all at once, a large file is written about a
+// quarter faster. Elsewhere it gains nothing (XFS, btrfs) or costs (tmpfs zeroes what it reserves).
+// A file that will replace another is left as it is: ext4 starts writing such a file out before
+// the rename only while its blocks are still to be placed, and a reserved one could read as zeros
+// after a crash, where the earlier file's bytes had been.
+void DestinationFile::Reserve(std::int64_t length) {
+  struct statfs system;
+  if (m_replaces || ::fstatfs(m_fd.Get(), &system) != 0 || system.f_type != EXT4_SUPER_MAGIC) {
+    return;
+  }
+  (void)ActiveFileCalls().fallocate(m_fd.Get(), FALLOC_FL_KEEP_SIZE, 0, length);
 }
 
 bool DestinationFile::Write(std::span<const std::byte> bytes) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -56,6 +57,9 @@ class DestinationFile {
   int Fd() const { return m_fd.Get(); }
   // Where the file goes: the destination, or the file a link there leads to.
   const std::string& Path() const { return m_finalPath; }
+  // Reserves room for a file of `length` bytes before it is written, where that makes writing it
+  // faster; the writes still tell whether the room was there.
+  void Reserve(std::int64_t length);
   // True only when every byte was written.
   bool Write(std::span<const std::byte> bytes);
   // Puts the written file in the destination's place; on failure the destination is as it was.

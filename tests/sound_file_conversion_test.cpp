@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -436,14 +438,19 @@ const CopyFault kCopyFaults[] = {
     {"FullDisk", nullptr, nullptr, 0, 50000},
 };
 
-class CopyFaultTest : public ConversionTest,
-                      public testing::WithParamInterface<std::tuple<CopyPath, CopyFault>> {};
+// A new destination has its room reserved before the copy where the file system gains by it; one
+// that replaces an earlier file never has.
+enum class Destination { Replacing, New };
+
+using CopyFaultCase = std::tuple<CopyPath, Destination, CopyFault>;
+
+class CopyFaultTest : public ConversionTest, public testing::WithParamInterface<CopyFaultCase> {};
 
 TEST_P(CopyFaultTest, FailsAndLeavesNothing) {
-  const auto& [path, fault] = GetParam();
+  const auto& [path, destination, fault] = GetParam();
   std::vector<std::byte> earlier = PatternBytes(33, 9);
   WriteFile(dir / "BELL.RAW", PatternBytes(3000000));
-  WriteFile(dir / "BELL.WAV", earlier);
+  if (destination == Destination::Replacing) WriteFile(dir / "BELL.WAV", earlier);
   g_changingSource = (dir / "BELL.RAW").string();
   g_callsBeforeFailure = fault.callsBeforeFailure;
   if (fault.onSource == &AnotherProcessTruncates) {
@@ -471,17 +478,90 @@ TEST_P(CopyFaultTest, FailsAndLeavesNothing) {
   }
   EXPECT_EQ(GetConversionError(), ceIoError);
   EXPECT_EQ(Message(), "File I/O Error");
-  EXPECT_EQ(ReadFile(dir / "BELL.WAV"), earlier);
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"BELL.RAW", "BELL.WAV"}));
+  if (destination == Destination::Replacing) {
+    EXPECT_EQ(ReadFile(dir / "BELL.WAV"), earlier);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"BELL.RAW", "BELL.WAV"}));
+  } else {
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"BELL.RAW"});
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(PathsAndFaults, CopyFaultTest,
                          testing::Combine(testing::Values(CopyPath::Spliced, CopyPath::Refused),
+                                          testing::Values(Destination::Replacing,
+                                                          Destination::New),
                                           testing::ValuesIn(kCopyFaults)),
-                         [](const testing::TestParamInfo<std::tuple<CopyPath, CopyFault>>& info) {
-                           return std::string(NameOf(std::get<0>(info.param))) + "_" +
-                                  std::get<1>(info.param).name;
+                         [](const testing::TestParamInfo<CopyFaultCase>& info) {
+                           bool isNew = std::get<1>(info.param) == Destination::New;
+                           return std::string(NameOf(std::get<0>(info.param))) +
+                                  (isNew ? "_New_" : "_Replacing_") + std::get<2>(info.param).name;
                          });
+
+struct Reservation {
+  int mode;
+  off_t offset;
+  off_t length;
+  bool operator==(const Reservation&) const = default;
+};
+std::vector<Reservation> g_reservations;
+int g_reservationError = 0;
+int RecordReservation(int fd, int mode, off_t offset, off_t length) {
+  g_reservations.push_back({mode, offset, length});
+  if (g_reservationError != 0) return static_cast<int>(FailWith(g_reservationError));
+  return SystemFallocate(fd, mode, offset, length);
+}
+
+bool OnExt4(const fs::path& path) {
+  struct statfs system;
+  return ::statfs(path.c_str(), &system) == 0 && system.f_type == EXT4_SUPER_MAGIC;
+}
+
+// Room is reserved only where it speeds the copy (ext4, from 256 KiB on), never for a file that
+// replaces another, and a refused reservation changes nothing but the speed.
+TEST_F(ConversionTest, ReservesRoomForANewLargeFileOnlyAndCopiesAlikeWhenRefused) {
+  if (!OnExt4(dir.path())) GTEST_SKIP() << "room is reserved on ext4 only";
+  struct Case {
+    const char* name;
+    std::size_t length;
+    bool replacing;
+    bool isSigned;
+    int reservationError;
+    std::vector<Reservation> reserved;
+  };
+  const Case cases[] = {
+      {"new, spliced", 600000, false, false, 0, {{FALLOC_FL_KEEP_SIZE, 0, 600044}}},
+      {"new, signed", 600000, false, true, 0, {{FALLOC_FL_KEEP_SIZE, 0, 600044}}},
+      {"new, small", 200000, false, false, 0, {}},
+      {"replacing", 600000, true, false, 0, {}},
+      {"refused", 600000, false, false, EOPNOTSUPP, {{FALLOC_FL_KEEP_SIZE, 0, 600044}}},
+      {"no room", 600000, false, false, ENOSPC, {{FALLOC_FL_KEEP_SIZE, 0, 600044}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir / "BELL.WAV");
+    std::vector<std::byte> samples = PatternBytes(c.length, 6);
+    WriteFile(dir / "BELL.RAW", samples);
+    if (c.replacing) WriteFile(dir / "BELL.WAV", PatternBytes(10));
+    g_reservations.clear();
+    g_reservationError = c.reservationError;
+    bool converted;
+    {
+      FileCallsOverride recording({&::read, &::write, &SystemOpen, &SystemSplice,
+                                   &RecordReservation});
+      converted = ConvertSoundFile((dir / "BELL.RAW").string(), (dir / "BELL.WAV").string(),
+                                   22000, c.isSigned ? SampleEncoding::Signed
+                                                     : SampleEncoding::Unsigned);
+    }
+    ASSERT_TRUE(converted);
+    EXPECT_EQ(g_reservations, c.reserved);
+    std::vector<std::byte> expected = samples;
+    if (c.isSigned) {
+      for (std::byte& sample : expected) sample ^= std::byte{0x80};
+    }
+    EXPECT_EQ(ReadFile(dir / "BELL.WAV"), Concat(ExpectedHeader(c.length, 22000), expected));
+  }
+  g_reservationError = 0;
+}
 
 int AppendsToTheSource(std::size_t&) {
   int out = ::open(g_changingSource.c_str(), O_WRONLY | O_APPEND);
