@@ -132,7 +132,9 @@ double Median(std::vector<double> values) {
 }
 
 // The shell tool and cat in pairs, run back to back in turn first, each onto a fresh file, so that
-// the machine's drift touches both alike: the ratio is the median of the pairs' ratios. Another
+// the machine's drift touches both alike: the ratio is the median of the pairs' ratios. Each run
+// starts once everything written before it is on the disk, so that neither pays for writing out
+// what the other left in memory. Another
 // build of the tool can stand in, named by $QUAVERMILL_BENCH_CLI, to set its figures beside these.
 //
 // The engine splices a sound from 64 KiB on: there the whole conversion takes as long spliced as
@@ -149,8 +151,14 @@ void BM_CliAgainstCat(benchmark::State& state) {
       fs::remove(converted);
       fs::remove(copied);
       double tool = 0, cat = 0;
-      auto runTool = [&] { tool = SecondsToRun({cli, "convert", source.string()}, "/dev/null"); };
-      auto runCat = [&] { cat = SecondsToRun({"cat", source.string()}, copied); };
+      auto runTool = [&] {
+        ::sync();
+        tool = SecondsToRun({cli, "convert", source.string()}, "/dev/null");
+      };
+      auto runCat = [&] {
+        ::sync();
+        cat = SecondsToRun({"cat", source.string()}, copied);
+      };
       if (pair % 2 == 0) {
         runTool();
         runCat();

@@ -761,6 +761,7 @@ struct StopCase {
   int signal;
   bool unnamed;  // the file system makes unnamed files; else a hidden named one stands in
   CopyPath path = CopyPath::Spliced;
+  bool replacing = true;  // an earlier output stands; else the output is new, its room reserved
 };
 
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
@@ -782,7 +783,7 @@ TEST_P(StoppedConversionTest, LeavesNoDebrisAndTheEarlierOutputAsItWas) {
   const StopCase& c = GetParam();
   std::vector<std::byte> earlier = PatternBytes(33, 9);
   WriteFile(dir / "BELL.RAW", PatternBytes(3000000));
-  WriteFile(dir / "BELL.WAV", earlier);
+  if (c.replacing) WriteFile(dir / "BELL.WAV", earlier);
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
   pid_t child = ::fork();
@@ -797,7 +798,7 @@ TEST_P(StoppedConversionTest, LeavesNoDebrisAndTheEarlierOutputAsItWas) {
   char byte = 0;
   ASSERT_EQ(::read(ready[0], &byte, 1), 1);
   // Midway, an unnamed file is invisible; a named one is there, hidden.
-  EXPECT_EQ(dir.Names().size(), c.unnamed ? 2u : 3u);
+  EXPECT_EQ(dir.Names().size(), (c.replacing ? 2u : 1u) + (c.unnamed ? 0u : 1u));
   ::kill(child, c.signal);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -805,8 +806,12 @@ TEST_P(StoppedConversionTest, LeavesNoDebrisAndTheEarlierOutputAsItWas) {
   ::close(ready[1]);
 
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal);
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"BELL.RAW", "BELL.WAV"}));
-  EXPECT_EQ(ReadFile(dir / "BELL.WAV"), earlier);
+  if (c.replacing) {
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"BELL.RAW", "BELL.WAV"}));
+    EXPECT_EQ(ReadFile(dir / "BELL.WAV"), earlier);
+  } else {
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"BELL.RAW"});
+  }
 }
 
 // A named file cannot be removed by a process that SIGKILL ends; an unnamed one never had a name.
@@ -825,6 +830,10 @@ const StopCase kStopCases[] = {
     {"kill -9, through blocks", SIGKILL, true, CopyPath::Refused},
     {"Ctrl+C, named, through blocks", SIGINT, false, CopyPath::Refused},
     {"kill, named, through blocks", SIGTERM, false, CopyPath::Refused},
+    {"Ctrl+C, new output", SIGINT, true, CopyPath::Spliced, false},
+    {"kill -9, new output", SIGKILL, true, CopyPath::Spliced, false},
+    {"kill, named, new output", SIGTERM, false, CopyPath::Spliced, false},
+    {"Ctrl+C, named, new output, through blocks", SIGINT, false, CopyPath::Refused, false},
 };
 INSTANTIATE_TEST_SUITE_P(Signals, StoppedConversionTest, testing::ValuesIn(kStopCases));
 
