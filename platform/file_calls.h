@@ -6,8 +6,8 @@
 #include <cstddef>
 
 // Every read and write of a sound file, and the creation of the file a conversion writes and the
-// reservation of its room, go through these, so that a test can make one fail, come short or stall where the machine would
-// not.
+// reservation of its room, go through these, so that a test can make one fail, come short or
+// stall where the machine would not.
 int SystemOpen(const char* path, int flags, mode_t mode);
 int SystemFallocate(int fd, int mode, off_t offset, off_t length);
 ssize_t SystemSplice(int fdIn, loff_t* offsetIn, int fdOut, loff_t* offsetOut, std::size_t count,

@@ -2,9 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/resource.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
@@ -488,8 +488,7 @@ TEST_P(CopyFaultTest, FailsAndLeavesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(PathsAndFaults, CopyFaultTest,
                          testing::Combine(testing::Values(CopyPath::Spliced, CopyPath::Refused),
-                                          testing::Values(Destination::Replacing,
-                                                          Destination::New),
+                                          testing::Values(Destination::Replacing, Destination::New),
                                           testing::ValuesIn(kCopyFaults)),
                          [](const testing::TestParamInfo<CopyFaultCase>& info) {
                            bool isNew = std::get<1>(info.param) == Destination::New;
@@ -546,11 +545,10 @@ TEST_F(ConversionTest, ReservesRoomForANewLargeFileOnlyAndCopiesAlikeWhenRefused
     g_reservationError = c.reservationError;
     bool converted;
     {
-      FileCallsOverride recording({&::read, &::write, &SystemOpen, &SystemSplice,
-                                   &RecordReservation});
-      converted = ConvertSoundFile((dir / "BELL.RAW").string(), (dir / "BELL.WAV").string(),
-                                   22000, c.isSigned ? SampleEncoding::Signed
-                                                     : SampleEncoding::Unsigned);
+      FileCallsOverride recording(
+          {&::read, &::write, &SystemOpen, &SystemSplice, &RecordReservation});
+      converted = ConvertSoundFile((dir / "BELL.RAW").string(), (dir / "BELL.WAV").string(), 22000,
+                                   c.isSigned ? SampleEncoding::Signed : SampleEncoding::Unsigned);
     }
     ASSERT_TRUE(converted);
     EXPECT_EQ(g_reservations, c.reserved);
