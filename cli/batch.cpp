@@ -9,7 +9,6 @@
 #include "engine/sound_image.h"
 #include "failure_report.h"
 #include "names/paths.h"
-#include "platform/case_path.h"
 #include "platform/current_directory.h"
 #include "platform/directory_snapshot.h"
 #include "platform/failure_cause.h"
@@ -90,18 +89,12 @@ Outcome Unreachable(const Subject& subject, const std::string& typed) {
   return CannotOpen(subject);
 }
 
-// As cp -v names what it wrote: the entry the output now has.
-std::string WrittenName(const std::string& destination, const ShownPaths& shown) {
-  return shown.Show(ResolveExistingPath(destination).value_or(destination));
-}
-
-// The output directory as a full path, which expands to itself for each file; as given where it
-// cannot be expanded, so that each file fails as it would alone.
+// The output directory as a full path; nothing where it cannot be expanded, and then each file
+// fails as it would alone.
 std::optional<std::string> OutputDirectoryOf(const BatchRequest& request,
                                              const std::optional<std::string>& current) {
   if (!request.outputDirectory) return std::nullopt;
-  std::optional<std::string> expanded = ExpandPathFrom(*request.outputDirectory + "/", current);
-  return expanded ? expanded : request.outputDirectory;
+  return ExpandPathFrom(*request.outputDirectory + "/", current);
 }
 
 Outcome Convert(const std::string& file, const std::optional<std::string>& fullPath,
@@ -109,15 +102,16 @@ Outcome Convert(const std::string& file, const std::optional<std::string>& fullP
                 const BatchSources& sources) {
   ClearFailureCause();
   if (!fullPath) return Unreachable({file}, file);
-  // A full path expands to itself.
-  std::optional<ConversionPaths> paths = PathsForConversion(*fullPath, outputDirectory);
-  if (!paths) return Unreachable({file, *fullPath}, *request.outputDirectory);
+  if (request.outputDirectory && !outputDirectory) {
+    return Unreachable({file, *fullPath}, *request.outputDirectory);
+  }
+  std::string destination = DestinationFor(*fullPath, outputDirectory);
   Subject subject{file,
-                  paths->source,
-                  {request.outputDirectory.value_or(TypedDirectoryOf(file)),
-                   SplitPath(paths->destination).directory}};
+                  *fullPath,
+                  {request.outputDirectory.value_or(SplitPath(file).directory),
+                   outputDirectory.value_or(SplitPath(*fullPath).directory)}};
   std::optional<PreparedConversion> conversion =
-      PrepareConversion(paths->source, paths->destination, EncodingOf(request));
+      PrepareConversion(*fullPath, destination, EncodingOf(request));
   if (!conversion) return EngineOutcome(subject);
   const std::optional<DestinationPlace>& place = conversion->place;
   if (request.noClobber && place && place->exists) {
@@ -131,13 +125,13 @@ Outcome Convert(const std::string& file, const std::optional<std::string>& fullP
   CompleteConversion(*conversion, request.sampleRate);
   Outcome outcome = EngineOutcome(subject);
   if (!outcome.failed && request.verbose) {
-    outcome.written = WrittenName(conversion->destination, subject.shown);
+    // As cp -v names what it wrote: the entry the output now has.
+    outcome.written = subject.shown.Show(place->entry);
   }
   return outcome;
 }
 
 Outcome Play(const std::string& file, const BatchRequest& request) {
-  ClearFailureCause();
   std::optional<std::string> path = ExpandPath(file);
   if (!path) return Unreachable({file}, file);
   std::optional<SoundImage> image = LoadSoundImage(*path, request.sampleRate, EncodingOf(request));

@@ -21,8 +21,3 @@ std::string ShownPaths::Show(const std::string& path) const {
   if (m_typedNone) return within;
   return m_typed == "/" ? "/" + within : m_typed + "/" + within;
 }
-
-std::string TypedDirectoryOf(const std::string& typedFile) {
-  std::size_t slash = typedFile.rfind('/');
-  return slash == std::string::npos ? "" : typedFile.substr(0, slash + 1);
-}

@@ -18,6 +18,3 @@ class ShownPaths {
   bool m_typedNone;     // no directory typed at all: the current one
   std::string m_expanded;
 };
-
-// The directory part of a typed FILE, up to its last "/", or nothing.
-std::string TypedDirectoryOf(const std::string& typedFile);

@@ -79,15 +79,14 @@ PathParts SplitPath(std::string_view fullPath) {
           std::string(file.substr(dot))};
 }
 
-std::optional<ConversionPaths> PathsForConversion(
-    std::string_view typed, const std::optional<std::string>& outputDirectory) {
+std::optional<ConversionPaths> PathsForConversion(std::string_view typed) {
   std::optional<std::string> full = ExpandPath(typed);
   if (!full) return std::nullopt;
-  PathParts parts = SplitPath(*full);
-  if (outputDirectory) {
-    std::optional<std::string> directory = ExpandPath(*outputDirectory + "/");
-    if (!directory) return std::nullopt;
-    parts.directory = *directory;
-  }
-  return ConversionPaths{*full, parts.directory + AnsiUpper(parts.name) + ".WAV"};
+  return ConversionPaths{*full, DestinationFor(*full, std::nullopt)};
+}
+
+std::string DestinationFor(std::string_view fullSource,
+                           const std::optional<std::string>& fullOutputDirectory) {
+  PathParts parts = SplitPath(fullSource);
+  return fullOutputDirectory.value_or(parts.directory) + AnsiUpper(parts.name) + ".WAV";
 }

@@ -29,12 +29,15 @@ struct PathParts {
 // A leading dot belongs to the name and starts no extension.
 PathParts SplitPath(std::string_view fullPath);
 
-// What a conversion of the typed name reads and writes: the file it names, and beside it (or in
-// the output directory, when one is given) the same name in upper case with ".WAV" in place of the
-// extension. Nothing where ExpandPath gives nothing for either.
+// What a conversion of the typed name reads and writes: the file it names, and beside it the same
+// name in upper case with ".WAV" in place of the extension. Nothing where ExpandPath gives nothing.
 struct ConversionPaths {
   std::string source;
   std::string destination;
 };
-std::optional<ConversionPaths> PathsForConversion(
-    std::string_view typed, const std::optional<std::string>& outputDirectory = std::nullopt);
+std::optional<ConversionPaths> PathsForConversion(std::string_view typed);
+
+// The output of a source already expanded: in the output directory (expanded too) when one is
+// given, else beside the source.
+std::string DestinationFor(std::string_view fullSource,
+                           const std::optional<std::string>& fullOutputDirectory);

@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "paths.h"
-#include "platform/case_path.h"
 #include "platform/source_file.h"
 #include "text_conversion.h"
 

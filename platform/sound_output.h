@@ -10,9 +10,6 @@
 #include <string>
 #include <thread>
 
-// The sound is given as a complete WAVE image in memory.
-inline constexpr unsigned SND_MEMORY = 4;
-
 // An in-memory WAVE image of 8-bit mono PCM being played, at the rate its header declares, on a
 // thread of its own, so that the caller stays free to serve its window meanwhile. The image must
 // outlive the playback. A stop is heard within a fraction of a second: the frames go out in small

@@ -11,7 +11,6 @@
 #include "main_window.h"
 #include "names/paths.h"
 #include "names/sample_rate_rule.h"
-#include "platform/sound_output.h"
 #include "window_system/cursor.h"
 #include "window_system/message_box.h"
 #include "window_system/sound_playing.h"

@@ -7,6 +7,9 @@
 
 class QWidget;
 
+// The sound is given as a complete WAVE image in memory.
+inline constexpr unsigned SND_MEMORY = 4;
+
 // How a sound played from a window came to its end.
 enum class SoundEnd { Ended, Stopped, WindowClosing };
 
