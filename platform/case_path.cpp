@@ -11,17 +11,6 @@
 
 namespace {
 
-std::string Join(const std::string& directory, std::string_view name) {
-  if (directory.empty()) return std::string(name);
-  if (directory.back() == '/') return directory + std::string(name);
-  return directory + '/' + std::string(name);
-}
-
-bool EntryExists(const std::string& path) {
-  struct stat info;
-  return ::lstat(path.c_str(), &info) == 0;
-}
-
 std::optional<std::string> MatchEntry(const std::string& directory, std::string_view name) {
   if (name == "." || name == "..") return std::string(name);
   return FindEntry(directory, name).entry;

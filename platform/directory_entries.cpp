@@ -34,6 +34,16 @@ bool SameTime(const timespec& a, const timespec& b) {
 
 }  // namespace
 
+std::string Join(const std::string& directory, std::string_view name) {
+  if (directory.empty() || directory.back() == '/') return directory + std::string(name);
+  return directory + '/' + std::string(name);
+}
+
+bool EntryExists(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
 EntryKind FollowedKindOf(int directoryFd, const char* name) {
   struct stat info;
   if (::fstatat(directoryFd, name, &info, 0) != 0) return EntryKind::Other;

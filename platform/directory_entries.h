@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What a directory entry is, links followed. A link that leads nowhere, or round in a loop, is
@@ -21,6 +22,12 @@ struct DirectoryEntry {
 std::optional<std::vector<DirectoryEntry>> ReadEntries(int directoryFd,
                                                        const struct stat& directory,
                                                        std::vector<std::size_t>& followed);
+
+// The path of the named entry of a directory; an empty directory is the current one.
+std::string Join(const std::string& directory, std::string_view name);
+
+// Whether anything stands at the path, a link that leads nowhere included.
+bool EntryExists(const std::string& path);
 
 // The kind of the entry, its link followed.
 EntryKind FollowedKindOf(int directoryFd, const char* name);

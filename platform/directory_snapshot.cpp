@@ -87,16 +87,6 @@ const char* PathOf(const std::string& directory) {
   return directory.empty() ? "." : directory.c_str();
 }
 
-std::string Join(const std::string& directory, std::string_view name) {
-  if (directory.empty() || directory.back() == '/') return directory + std::string(name);
-  return directory + '/' + std::string(name);
-}
-
-bool EntryExists(const std::string& path) {
-  struct stat info;
-  return ::lstat(path.c_str(), &info) == 0;
-}
-
 // The notices may tell only of this process's own parts, which come and go unseen: any other
 // change means the entries are no longer as kept.
 bool OnlyOwnParts(const std::vector<ChangeNotices::Notice>& notices) {
