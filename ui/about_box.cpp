@@ -26,10 +26,7 @@ class AboutBox : public QDialog {
   explicit AboutBox(QWidget* owner) : QDialog(owner) {
     m_form.setupUi(this);
     LayOutFromTemplate(*this);
-    connect(m_form.AboutOkButton, &QPushButton::clicked, this, [this] {
-      m_endedByOk = true;
-      EndDialog(*this, 0);
-    });
+    connect(m_form.AboutOkButton, &QPushButton::clicked, this, [this] { EndDialog(*this, 0); });
     SetDlgItemText(this, AboutModeText, ModeText(GetWinFlags()));
     SetDlgItemText(this, AboutMemoryText, FreeMemoryText(GetFreeSpace(GMEM_NOT_BANKED)));
     SetDlgItemText(this, AboutVersionText, std::string("Quavermill Converter ") + VersionText);
@@ -43,13 +40,13 @@ class AboutBox : public QDialog {
   }
   void closeEvent(QCloseEvent* event) override {
     // Only OK ends the box. A close request, from the window manager's close box or Alt+F4 or
-    // from close(), is a cancel like Escape's and is left unanswered.
-    event->setAccepted(m_endedByOk);
+    // from close(), is a cancel like Escape's and is left unanswered; OK's ending of the box sends
+    // none.
+    event->ignore();
   }
 
  private:
   Ui::AboutBox m_form;
-  bool m_endedByOk = false;
 };
 
 }  // namespace

@@ -64,15 +64,13 @@ void MainWindow::MakeControls() {
           Q_ASSERT_X(this->*member, "MakeControls", "a control's member is of the row's kind");
         },
         row.member);
+    // The window's radio buttons are all the sample-rate group's, which the table makes first.
+    if (auto* radio = qobject_cast<RadioButton*>(control)) radio->SetGroupBox(m_sampleRateGroup);
   }
 }
 
 void MainWindow::SetUp() {
   MakeControls();
-  for (RadioButton* radio :
-       {m_rate22000Radio, m_rate11000Radio, m_rate7330Radio, m_rate5500Radio, m_otherRateRadio}) {
-    radio->SetGroupBox(m_sampleRateGroup);
-  }
   EnableWindow(m_testButton, false);
   EnableWindow(m_convertButton, false);
   ShowWindow(m_otherRateEdit, SW_HIDE);

@@ -1,3 +1,4 @@
+#include "error_box.h"
 #include "field_limits.h"
 #include "main_window.h"
 #include "names/sample_rate_rule.h"
@@ -37,6 +38,6 @@ std::optional<std::int32_t> MainWindow::ReadSampleRate() {
           ParseTypedRate(GetWindowText(m_otherRateEdit, kRateBufferSize))) {
     return rate;
   }
-  MessageBox(this, "Invalid Frequency\r\nUse 1000 - 99999", "Error", MB_OK | MB_ICONSTOP);
+  ShowErrorBox(this, "Invalid Frequency\r\nUse 1000 - 99999");
   return std::nullopt;
 }
