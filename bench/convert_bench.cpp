@@ -120,9 +120,10 @@ void CliConvert(benchmark::State& state, bool replacing) {
 }
 void BM_CliConvert(benchmark::State& state) { CliConvert(state, false); }
 
-double SecondsToRun(const std::vector<std::string>& arguments, const fs::path& output) {
+double SecondsToRun(const std::vector<std::string>& arguments, const fs::path& output,
+                    const fs::path& directory = {}) {
   auto start = std::chrono::steady_clock::now();
-  if (Spawn(arguments, output) < 0) return -1;
+  if (Spawn(arguments, output, directory) < 0) return -1;
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -131,54 +132,75 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+std::string BenchCli() {
+  const char* configured = std::getenv("QUAVERMILL_BENCH_CLI");
+  return configured ? configured : QUAVERMILL_CLI;
+}
+
+// Runs the tool and the other program in state.range(1) pairs, each pair after prepare, the two
+// in turn first; each run gives its seconds, or less than 0 when it failed. Sets cli_ms and
+// OTHER_ms to the median times and ratio, ratio_min and ratio_max to those of the pairs' ratios;
+// false when a run failed.
+template <typename Prepare, typename RunTool, typename RunOther>
+bool CompareInPairs(benchmark::State& state, const std::string& other, Prepare prepare,
+                    RunTool runTool, RunOther runOther) {
+  std::vector<double> toolSeconds, otherSeconds, ratios;
+  for (auto _ : state) {
+    for (std::int64_t pair = 0; pair < state.range(1); ++pair) {
+      prepare();
+      double tool = 0, against = 0;
+      if (pair % 2 == 0) {
+        tool = runTool();
+        against = runOther();
+      } else {
+        against = runOther();
+        tool = runTool();
+      }
+      if (tool < 0 || against < 0) {
+        state.SkipWithError("a run failed");
+        return false;
+      }
+      toolSeconds.push_back(tool);
+      otherSeconds.push_back(against);
+      ratios.push_back(tool / against);
+    }
+  }
+  state.counters["cli_ms"] = Median(toolSeconds) * 1000;
+  state.counters[other + "_ms"] = Median(otherSeconds) * 1000;
+  state.counters["ratio"] = Median(ratios);
+  state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+  state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+  return true;
+}
+
 // The shell tool and cat in pairs, run back to back in turn first, each onto a fresh file, so that
 // the machine's drift touches both alike: the ratio is the median of the pairs' ratios. Each run
 // starts once everything written before it is on the disk, so that neither pays for writing out
-// what the other left in memory. Another
-// build of the tool can stand in, named by $QUAVERMILL_BENCH_CLI, to set its figures beside these.
+// what the other left in memory. Another build of the tool can stand in, named by
+// $QUAVERMILL_BENCH_CLI, to set its figures beside these.
 //
 // The engine splices a sound from 64 KiB on: there the whole conversion takes as long spliced as
 // through one block, and at 256 KiB and 1 MiB splicing is 5-20% faster (perf stat, 400 runs each).
 void BM_CliAgainstCat(benchmark::State& state) {
-  const char* configured = std::getenv("QUAVERMILL_BENCH_CLI");
-  std::string cli = configured ? configured : QUAVERMILL_CLI;
+  std::string cli = BenchCli();
   fs::path source = SourceOf(state.range(0));
   fs::path converted = BenchDir() / ("SOURCE-" + std::to_string(state.range(0)) + ".WAV");
   fs::path copied = BenchDir() / "copied.raw";
-  std::vector<double> cliSeconds, catSeconds, ratios;
-  for (auto _ : state) {
-    for (std::int64_t pair = 0; pair < state.range(1); ++pair) {
-      fs::remove(converted);
-      fs::remove(copied);
-      double tool = 0, cat = 0;
-      auto runTool = [&] {
+  auto removeOutputs = [&] {
+    fs::remove(converted);
+    fs::remove(copied);
+  };
+  bool ran = CompareInPairs(
+      state, "cat", removeOutputs,
+      [&] {
         ::sync();
-        tool = SecondsToRun({cli, "convert", source.string()}, "/dev/null");
-      };
-      auto runCat = [&] {
+        return SecondsToRun({cli, "convert", source.string()}, "/dev/null");
+      },
+      [&] {
         ::sync();
-        cat = SecondsToRun({"cat", source.string()}, copied);
-      };
-      if (pair % 2 == 0) {
-        runTool();
-        runCat();
-      } else {
-        runCat();
-        runTool();
-      }
-      if (tool < 0 || cat < 0) return state.SkipWithError("a run failed");
-      cliSeconds.push_back(tool);
-      catSeconds.push_back(cat);
-      ratios.push_back(tool / cat);
-    }
-  }
-  fs::remove(converted);
-  fs::remove(copied);
-  state.counters["cli_ms"] = Median(cliSeconds) * 1000;
-  state.counters["cat_ms"] = Median(catSeconds) * 1000;
-  state.counters["ratio"] = Median(ratios);
-  state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
-  state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+        return SecondsToRun({"cat", source.string()}, copied);
+      });
+  if (ran) removeOutputs();
 }
 void BM_CliConvertReplacing(benchmark::State& state) { CliConvert(state, true); }
 
@@ -312,48 +334,27 @@ void BM_CopyBatch(benchmark::State& state) {
 // The batch and cp in pairs, as BM_CliAgainstCat runs single files: each pair's outputs removed
 // before it, the two in turn first, the ratio the median of the pairs' ratios.
 void BM_CliBatchAgainstCp(benchmark::State& state) {
-  const char* configured = std::getenv("QUAVERMILL_BENCH_CLI");
   std::vector<std::string> names;
   fs::path dir = SmallFiles(state.range(0), names);
-  std::vector<std::string> batch = {configured ? configured : QUAVERMILL_CLI, "convert"};
+  std::vector<std::string> batch = {BenchCli(), "convert"};
   batch.insert(batch.end(), names.begin(), names.end());
   std::vector<std::string> copy = {"cp"};
   copy.insert(copy.end(), names.begin(), names.end());
   copy.push_back("copies");
-  auto timed = [&](const std::vector<std::string>& arguments) {
-    auto start = std::chrono::steady_clock::now();
-    if (Spawn(arguments, "/dev/null", dir) < 0) return -1.0;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  auto removeOutputs = [&] {
+    for (const std::string& name : names)
+      fs::remove(dir / (name.substr(0, name.size() - 4) + ".WAV"));
+    fs::remove_all(dir / "copies");
   };
-  std::vector<double> cliSeconds, cpSeconds, ratios;
-  for (auto _ : state) {
-    for (std::int64_t pair = 0; pair < state.range(1); ++pair) {
-      for (const std::string& name : names)
-        fs::remove(dir / (name.substr(0, name.size() - 4) + ".WAV"));
-      fs::remove_all(dir / "copies");
-      fs::create_directory(dir / "copies");
-      double tool = 0, cp = 0;
-      if (pair % 2 == 0) {
-        tool = timed(batch);
-        cp = timed(copy);
-      } else {
-        cp = timed(copy);
-        tool = timed(batch);
-      }
-      if (tool < 0 || cp < 0) return state.SkipWithError("a run failed");
-      cliSeconds.push_back(tool);
-      cpSeconds.push_back(cp);
-      ratios.push_back(tool / cp);
-    }
-  }
-  for (const std::string& name : names)
-    fs::remove(dir / (name.substr(0, name.size() - 4) + ".WAV"));
-  fs::remove_all(dir / "copies");
-  state.counters["cli_ms"] = Median(cliSeconds) * 1000;
-  state.counters["cp_ms"] = Median(cpSeconds) * 1000;
-  state.counters["ratio"] = Median(ratios);
-  state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
-  state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+  bool ran = CompareInPairs(
+      state, "cp",
+      [&] {
+        removeOutputs();
+        fs::create_directory(dir / "copies");
+      },
+      [&] { return SecondsToRun(batch, "/dev/null", dir); },
+      [&] { return SecondsToRun(copy, "/dev/null", dir); });
+  if (ran) removeOutputs();
 }
 
 void Sizes(benchmark::internal::Benchmark* benchmark) {
