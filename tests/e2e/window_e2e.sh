@@ -115,6 +115,18 @@ converted() {
   [ "$(head -c 4 "$wav")" = "RIFF" ] || problem "$1 has no RIFF header" || return
   cmp -s <(tail -c +45 "$wav") "$raw" || problem "$1 does not hold the samples of $2"
 }
+# Types $1 into File Name after a click into it.
+type_name() {
+  click 170 65
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$1"
+}
+# Types $1 into File Name after Alt+N brings the focus there.
+type_name_by_keyboard() {
+  xdotool key --window "$window" alt+n
+  xdotool key --window "$window" ctrl+a
+  xdotool type --window "$window" --delay 20 "$1"
+}
 
 # Without any display the program says so in one line.
 no_display_one_line() {
@@ -225,9 +237,7 @@ scenario fixed_frame window_class window_icon_sizes
 
 # Alt+N into the file name, type it, Alt+C converts at 22000.
 keyboard_convert() {
-  xdotool key --window "$window" alt+n
-  xdotool key --window "$window" ctrl+a
-  xdotool type --window "$window" --delay 20 "bell.raw"
+  type_name_by_keyboard bell.raw
   xdotool key --window "$window" alt+c
   converted BELL.WAV bell.raw || return
   frame_shot converted-by-keyboard
@@ -372,9 +382,7 @@ scenario directory_scroll
 # ones withheld.
 error_box() {
   local box actions motif hint_flags functions decorations
-  xdotool key --window "$window" alt+n
-  xdotool key --window "$window" ctrl+a
-  xdotool type --window "$window" --delay 20 "hiss.u8"
+  type_name_by_keyboard hiss.u8
   click 379 167
   poll 100 has_window '^Error$' || problem "no box captioned Error appeared" || return
   box=$(find_window '^Error$')
@@ -401,12 +409,6 @@ error_box() {
 }
 scenario error_box
 
-# Types $1 into File Name after a click into it.
-type_name() {
-  click 170 65
-  xdotool key ctrl+a
-  xdotool type --delay 20 "$1"
-}
 # Clicks Other and types the rate $1 into the field beside it.
 type_rate() {
   click 366 95
@@ -453,9 +455,7 @@ opened_on_missing_file() {
   sleep 1
   has_no_window '^Error$' || problem "the box captioned Error came again" || return
   xdotool windowactivate --sync "$window" 2>/dev/null || true
-  xdotool key --window "$window" alt+n
-  xdotool key --window "$window" ctrl+a
-  xdotool type --window "$window" --delay 20 "bell.raw"
+  type_name_by_keyboard bell.raw
   xdotool key --window "$window" alt+c
   converted BELL.WAV bell.raw
 }
