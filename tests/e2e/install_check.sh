@@ -84,20 +84,21 @@ check icons_are_the_window_icon
 
 # Both pages render within 80 columns with the sections a reader looks for.
 manuals_fit_a_terminal() {
-  local name sections page text width section
+  local name sections page text width section window_text
   for name in quavermill quavermill-cli; do
     sections='NAME SYNOPSIS DESCRIPTION'
     [ "$name" = quavermill ] || sections+=' OPTIONS EXIT_STATUS EXAMPLES'
     page=$share/man/man1/$name.1
     [ -f "$page" ] || problem "no $page" || return
     text=$(MANWIDTH=80 man -l "$page" 2>&1) || problem "man cannot render $page: $text" || return
+    if [ "$name" = quavermill ]; then window_text=$text; fi
     width=$(LC_ALL=C.UTF-8 wc -L <<<"$text")
     [ "$width" -le 80 ] || problem "$name(1) is $width columns wide" || return
     for section in $sections; do
       grep -qx "${section//_/ }" <<<"$text" || problem "$name(1) has no ${section//_/ }" || return
     done
   done
-  grep -q 'Alt+C' <<<"$(MANWIDTH=80 man -l "$share/man/man1/quavermill.1")" ||
+  grep -q 'Alt+C' <<<"$window_text" ||
     problem "quavermill(1) does not give the keys"
 }
 check manuals_fit_a_terminal
