@@ -418,7 +418,7 @@ TEST_F(MainWindowTest, ALetterAloneOnAButtonActsAsAltAndTheLetterFocusIncluded) 
   auto press = [&](const Start& start, Qt::Key letter, Qt::KeyboardModifiers modifiers) {
     OpenWindow();
     if (start.typed) {
-      ClickAt(FileName()->geometry().center());
+      Click("FileNameEdit");
       TypeFileName(start.typed);
     }
     Control(start.focused)->setFocus();
@@ -678,7 +678,6 @@ class FileBrowserTest : public MainWindowTest {
     ASSERT_GE(row, 0) << entry;
     ClickAt(CentreOfRow(list, row), twice);
   }
-  void ClickButton(const char* name) { ClickAt(Control(name)->geometry().center()); }
   int Selected(const char* list) {
     return static_cast<int>(SendMessage(Control<ListBox>(list), LB_GETCURSEL, 0, 0));
   }
@@ -715,16 +714,16 @@ TEST_F(FileBrowserTest, AClickedDirectoryShowsWhereOkGoes) {
   EXPECT_EQ(Selected("FileList"), LB_ERR);
   EXPECT_EQ(fs::current_path(), dir.path());
 
-  ClickButton("OkButton");
+  Click("OkButton");
   EXPECT_EQ(fs::current_path(), dir.path() / "sub");
   EXPECT_EQ(FileName()->text(), "*.*");
   EXPECT_EQ(Entries("FileList"), (std::vector<std::string>{"in-sub.raw", "notes.txt"}));
 }
 
 TEST_F(FileBrowserTest, DoubleClicksMoveIntoADirectoryAndUpAgain) {
-  ClickAt(FileName()->geometry().center());
+  Click("FileNameEdit");
   TypeFileName("*.raw");
-  ClickButton("OkButton");
+  Click("OkButton");
   ClickEntry("DirectoryList", "[sub]", true);
   EXPECT_EQ(fs::current_path(), dir.path() / "sub");
   EXPECT_EQ(Path(), (dir.path() / "sub").string());
@@ -760,9 +759,9 @@ TEST_F(FileBrowserTest, OkMakesTheTextsDirectoryCurrentAndItsLastPartThePattern)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     fs::current_path(dir.path());
-    ClickAt(FileName()->geometry().center());
+    Click("FileNameEdit");
     TypeFileName(c.typed);
-    ClickButton("OkButton");
+    Click("OkButton");
     EXPECT_EQ(fs::current_path(), fs::canonical(dir.path() / c.current));
     EXPECT_EQ(FileName()->text().toStdString(), c.mask);
     EXPECT_EQ(Entries("FileList"), c.files);
@@ -773,7 +772,7 @@ TEST_F(FileBrowserTest, OkMakesTheTextsDirectoryCurrentAndItsLastPartThePattern)
 }
 
 TEST_F(FileBrowserTest, TheFocusThroughAListRepeatsWhatItsSelectionSays) {
-  ClickAt(FileName()->geometry().center());
+  Click("FileNameEdit");
   TypeFileName("bell.raw");
   Key(Qt::Key_Tab);
   EXPECT_EQ(Focused()->objectName(), "FileList");
@@ -800,7 +799,7 @@ TEST_F(FileBrowserTest, TheFocusThroughAListRepeatsWhatItsSelectionSays) {
 }
 
 TEST_F(FileBrowserTest, AnEmptyFileListIgnoresEverything) {
-  ClickAt(FileName()->geometry().center());
+  Click("FileNameEdit");
   TypeFileName("*.none");
   Key(Qt::Key_Return);
   ASSERT_TRUE(Entries("FileList").empty());
@@ -859,7 +858,7 @@ TEST_F(FileBrowserTest, StartedOnAFileItIsInItsDirectoryWithItsRowPicked) {
     EXPECT_EQ(Selected("DirectoryList"), LB_ERR);
     EXPECT_EQ(Buttons(), opens ? kFileNameRow : kPatternRow);
     if (!opens) continue;
-    ClickButton("ConvertButton");
+    Click("ConvertButton");
     EXPECT_TRUE(fs::exists(dir / "sub" / c.output));
     fs::remove(dir / "sub" / c.output);
   }
@@ -896,8 +895,8 @@ TEST_F(MainWindowTest, DotDotAfterALinkNamesTheFileTheSystemWouldOpen) {
   fs::create_directory_symlink("sub/deeper", dir / "link");
   MessageBoxAnswerer answerer;
   TypeFileName("link/../bell.raw");
-  ClickAt(Control("ConvertButton")->geometry().center());
-  ClickAt(Control("TestButton")->geometry().center());
+  Click("ConvertButton");
+  Click("TestButton");
   EXPECT_TRUE(answerer.seen.empty());
   EXPECT_EQ(ReadFile(dir / "sub/BELL.WAV"), Concat(ExpectedHeader(60, 22000), inSub));
   EXPECT_FALSE(fs::exists(dir / "BELL.WAV"));
@@ -913,7 +912,7 @@ TEST_F(MainWindowTest, AFileNameLongerThanAnyPathIsNeverCut) {
   while (dots.size() < 4086) dots += "./";
   dots += "/";
   auto paste = [&](const std::string& text) {
-    ClickAt(FileName()->geometry().center());
+    Click("FileNameEdit");
     FileName()->selectAll();
     QApplication::clipboard()->setText(QString::fromStdString(text));
     Key(Qt::Key_V, Qt::ControlModifier);
@@ -923,8 +922,8 @@ TEST_F(MainWindowTest, AFileNameLongerThanAnyPathIsNeverCut) {
   ASSERT_EQ(FileName()->text().size(), 4100);
 
   MessageBoxAnswerer answerer;
-  ClickAt(Control("ConvertButton")->geometry().center());
-  ClickAt(Control("TestButton")->geometry().center());
+  Click("ConvertButton");
+  Click("TestButton");
   ASSERT_EQ(answerer.seen.size(), 2u);
   for (const auto& box : answerer.seen) {
     EXPECT_EQ(box.caption, "Error");
@@ -935,7 +934,7 @@ TEST_F(MainWindowTest, AFileNameLongerThanAnyPathIsNeverCut) {
 
   // Ok takes such a text as a name of no place: its whole last part is the pattern, here.
   paste(dots + "*.raw.orig");
-  ClickAt(Control("OkButton")->geometry().center());
+  Click("OkButton");
   EXPECT_EQ(FileName()->text(), "*.RAW.ORIG");
   EXPECT_EQ(fs::current_path(), fs::canonical(dir.path()));
   EXPECT_EQ(Entries("FileList"), std::vector<std::string>{});
@@ -993,7 +992,7 @@ TEST_F(MainWindowTest, ASoundThatCannotBePlayedIsAnErrorBoxSayingWhy) {
   ::setenv("ALSA_CONFIG_PATH", QUAVERMILL_TEST_ALSA_DIR "/no_device.conf", 1);
   MessageBoxAnswerer answerer;
   TypeFileName("bell.raw");
-  ClickAt(Control("TestButton")->geometry().center());
+  Click("TestButton");
   ASSERT_EQ(answerer.seen.size(), 1u);
   EXPECT_EQ(answerer.seen[0].caption, "Error");
   EXPECT_EQ(answerer.seen[0].icon, QMessageBox::Critical);
@@ -1024,7 +1023,7 @@ class PlayingTest : public MainWindowTest {
       action();
     });
     auto started = std::chrono::steady_clock::now();
-    ClickAt(Control("TestButton")->geometry().center());
+    Click("TestButton");
     return std::chrono::steady_clock::now() - started;
   }
   // The samples played, which are always the sound's first ones.
@@ -1043,9 +1042,9 @@ TEST_F(PlayingTest, OnlyEscapeActsWhileTestPlaysAndTheWindowStillPaints) {
   std::vector<Notification> seenWhilePlaying;
   bool painted = false;
   auto elapsed = TestWhile([&] {
-    ClickAt(Control("Rate11000Radio")->geometry().center());
-    ClickAt(Control("ConvertButton")->geometry().center());
-    ClickAt(FileName()->geometry().center());
+    Click("Rate11000Radio");
+    Click("ConvertButton");
+    Click("FileNameEdit");
     QTest::keyClicks(Focused(), "x");
     Key(Qt::Key_C, Qt::AltModifier);
     Key(Qt::Key_Tab);
@@ -1083,15 +1082,15 @@ TEST_F(PlayingTest, ASoundPlayedByADoubleClickAndStoppedLeavesTheMouseWorking) {
   EXPECT_EQ(FileName()->text(), "long.raw");
   EXPECT_LT(PlayedSamples(), longSound.size() / 2);
 
-  ClickAt(Control("Rate11000Radio")->geometry().center());
+  Click("Rate11000Radio");
   EXPECT_EQ(CheckedRates(), (std::vector<int>{0, 1, 0, 0, 0}));
-  ClickAt(Control("ConvertButton")->geometry().center());
+  Click("ConvertButton");
   EXPECT_EQ(fs::file_size(dir / "LONG.WAV"), 44 + longSound.size());
 }
 
 TEST_F(PlayingTest, ClosingTheWindowDuringTestStopsTheSoundAndCloses) {
   const std::pair<const char*, std::function<void()>> ways[] = {
-      {"Exit clicked", [&] { ClickAt(Control("ExitButton")->geometry().center()); }},
+      {"Exit clicked", [&] { Click("ExitButton"); }},
       {"Alt+X", [&] { Key(Qt::Key_X, Qt::AltModifier); }},
       {"the window closed", [&] { window->close(); }},
   };
