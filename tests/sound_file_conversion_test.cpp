@@ -774,6 +774,29 @@ int StallsMidway(std::size_t&) {
   for (;;) ::pause();
 }
 
+// A conversion in a child process, stalled midway through its copy with its part written; -1
+// when the child never stalls.
+pid_t StartStalledConversion(const fs::path& source, const fs::path& destination, CopyPath path,
+                             int (*open)(const char*, int, mode_t)) {
+  int ready[2];
+  if (::pipe(ready) != 0) return -1;
+  pid_t child = ::fork();
+  if (child == 0) {
+    InstallInterruptCleanup();
+    g_stalledFd = ready[1];
+    HookedCopy stalling(path, open);
+    g_onDestination = &StallsMidway;
+    ConvertSoundFile(source.string(), destination.string(), 22000);
+    ::_exit(0);
+  }
+  // Only the child's end left open: a child that never stalls ends the read.
+  ::close(ready[1]);
+  char byte = 0;
+  bool stalled = ::read(ready[0], &byte, 1) == 1;
+  ::close(ready[0]);
+  return stalled ? child : -1;
+}
+
 class StoppedConversionTest : public ConversionTest,
                               public testing::WithParamInterface<StopCase> {};
 
@@ -782,26 +805,14 @@ TEST_P(StoppedConversionTest, LeavesNoDebrisAndTheEarlierOutputAsItWas) {
   std::vector<std::byte> earlier = PatternBytes(33, 9);
   WriteFile(dir / "BELL.RAW", PatternBytes(3000000));
   if (c.replacing) WriteFile(dir / "BELL.WAV", earlier);
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  pid_t child = ::fork();
-  if (child == 0) {
-    InstallInterruptCleanup();
-    g_stalledFd = ready[1];
-    HookedCopy stalling(c.path, c.unnamed ? &SystemOpen : &OpenWithoutUnnamedFiles);
-    g_onDestination = &StallsMidway;
-    Convert("BELL.RAW", "BELL.WAV", 22000);
-    ::_exit(0);
-  }
-  char byte = 0;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  pid_t child = StartStalledConversion(dir / "BELL.RAW", dir / "BELL.WAV", c.path,
+                                       c.unnamed ? &SystemOpen : &OpenWithoutUnnamedFiles);
+  ASSERT_GT(child, 0);
   // Midway, an unnamed file is invisible; a named one is there, hidden.
   EXPECT_EQ(dir.Names().size(), (c.replacing ? 2u : 1u) + (c.unnamed ? 0u : 1u));
   ::kill(child, c.signal);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ::close(ready[0]);
-  ::close(ready[1]);
 
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal);
   if (c.replacing) {
@@ -869,26 +880,6 @@ class LeftoverPartTest : public ConversionTest, public testing::WithParamInterfa
     FileCallsOverride calls({&::read, &::write, Open()});
     return ConvertSoundFile((place / source).string(), (place / destination).string(), 22000);
   }
-  // A conversion in a child process, stalled midway through its copy with its part written.
-  pid_t StartStalledConversion() {
-    int ready[2];
-    if (::pipe(ready) != 0) return -1;
-    pid_t child = ::fork();
-    if (child == 0) {
-      InstallInterruptCleanup();
-      g_stalledFd = ready[1];
-      HookedCopy stalling(CopyPath::Spliced, Open());
-      g_onDestination = &StallsMidway;
-      ConvertSoundFile((place / "BELL.RAW").string(), (place / "BELL.WAV").string(), 22000);
-      ::_exit(0);
-    }
-    // Only the child's end left open: a child that never stalls ends the read.
-    ::close(ready[1]);
-    char byte = 0;
-    bool stalled = ::read(ready[0], &byte, 1) == 1;
-    ::close(ready[0]);
-    return stalled ? child : -1;
-  }
   std::vector<std::string> Parts() const {
     std::vector<std::string> parts = NamesIn(place);
     std::erase_if(parts, [](const std::string& name) { return !IsPart(name); });
@@ -905,7 +896,8 @@ class LeftoverPartTest : public ConversionTest, public testing::WithParamInterfa
 };
 
 TEST_P(LeftoverPartTest, APartThatKillLeftIsRemovedByTheNextConversion) {
-  pid_t writer = StartStalledConversion();
+  pid_t writer =
+      StartStalledConversion(place / "BELL.RAW", place / "BELL.WAV", CopyPath::Spliced, Open());
   ASSERT_GT(writer, 0);
   ::kill(writer, SIGKILL);
   ::waitpid(writer, nullptr, 0);
@@ -916,7 +908,8 @@ TEST_P(LeftoverPartTest, APartThatKillLeftIsRemovedByTheNextConversion) {
 }
 
 TEST_P(LeftoverPartTest, APartStillBeingWrittenIsLeftToItsWriter) {
-  pid_t writer = StartStalledConversion();
+  pid_t writer =
+      StartStalledConversion(place / "BELL.RAW", place / "BELL.WAV", CopyPath::Spliced, Open());
   ASSERT_GT(writer, 0);
   std::vector<std::string> parts = Parts();
   ASSERT_EQ(parts.size(), 1u);
