@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "test_support.h"
@@ -25,7 +26,6 @@ constexpr int kFiles = 109, kDirectories = 111, kPath = 107;
 class DirectoryListingTest : public testing::Test {
  protected:
   void SetUp() override {
-    saved = fs::current_path();
     window.Add(ControlKind::ListBox, kFiles);
     window.Add(ControlKind::ListBox, kDirectories);
     window.Add(ControlKind::StaticText, kPath);
@@ -41,12 +41,9 @@ class DirectoryListingTest : public testing::Test {
     fs::create_symlink("loop1", dir / "loop2");
     fs::create_symlink("loop2", dir / "loop1");
     fs::create_symlink("nowhere", dir / "dangling.raw");
-    fs::current_path(dir.path());
+    current.emplace(dir.path());
   }
-  void TearDown() override {
-    fs::current_path(saved);
-    ::close(socketFd);
-  }
+  void TearDown() override { ::close(socketFd); }
   void MakeSocket(const fs::path& path) {
     socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
@@ -73,7 +70,7 @@ class DirectoryListingTest : public testing::Test {
   }
 
   TempDir dir;
-  fs::path saved;
+  std::optional<CurrentDirectory> current;
   int socketFd = -1;
   RecordingWindow window;
 };

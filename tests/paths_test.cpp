@@ -14,15 +14,13 @@ namespace {
 class PathsTest : public testing::Test {
  protected:
   void SetUp() override {
-    saved = std::filesystem::current_path();
     std::filesystem::create_directories(dir / "sounds/old");
-    std::filesystem::current_path(dir / "sounds");
+    current.emplace(dir / "sounds");
     cwd = std::filesystem::current_path().string();
   }
-  void TearDown() override { std::filesystem::current_path(saved); }
 
   TempDir dir;
-  std::filesystem::path saved;
+  std::optional<CurrentDirectory> current;
   std::string cwd;
 };
 

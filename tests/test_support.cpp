@@ -55,6 +55,13 @@ TempDir::~TempDir() {
 
 std::vector<std::string> TempDir::Names() const { return NamesIn(m_path); }
 
+CurrentDirectory::CurrentDirectory(const std::filesystem::path& directory)
+    : m_saved(std::filesystem::current_path()) {
+  std::filesystem::current_path(directory);
+}
+
+CurrentDirectory::~CurrentDirectory() { std::filesystem::current_path(m_saved); }
+
 std::vector<std::string> NamesIn(const std::filesystem::path& directory) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {

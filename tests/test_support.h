@@ -29,6 +29,19 @@ class TempDir {
   std::filesystem::path m_path;
 };
 
+// The given directory as the current one for the lifetime of the object, the one found restored
+// afterwards.
+class CurrentDirectory {
+ public:
+  explicit CurrentDirectory(const std::filesystem::path& directory);
+  ~CurrentDirectory();
+  CurrentDirectory(const CurrentDirectory&) = delete;
+  CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+ private:
+  std::filesystem::path m_saved;
+};
+
 // Puts other read and write calls in place for the lifetime of the object.
 // The entries of a directory as they are spelled on disk, sorted.
 std::vector<std::string> NamesIn(const std::filesystem::path& directory);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "test_support.h"
@@ -23,16 +24,14 @@ TEST(TypedFileNameTest, AWildcardMakesAPatternAndAnythingElseAName) {
 class ListingForOkTest : public testing::Test {
  protected:
   void SetUp() override {
-    saved = std::filesystem::current_path();
     std::filesystem::create_directory(dir / "sub");
     WriteFile(dir / "bell.raw", {});
-    std::filesystem::current_path(dir.path());
+    current.emplace(dir.path());
     cwd = std::filesystem::current_path().string();
   }
-  void TearDown() override { std::filesystem::current_path(saved); }
 
   TempDir dir;
-  std::filesystem::path saved;
+  std::optional<CurrentDirectory> current;
   std::string cwd;
 };
 

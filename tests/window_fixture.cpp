@@ -15,9 +15,8 @@ void SpyWindow::paintEvent(QPaintEvent* event) {
 }
 
 void WindowTest::SetUp() {
-  saved = std::filesystem::current_path();
   FillDirectory();
-  std::filesystem::current_path(dir.path());
+  current.emplace(dir.path());
   TakeConversionMessage();
   OpenWindow();
 }
@@ -31,5 +30,5 @@ void WindowTest::OpenWindow() {
 
 void WindowTest::TearDown() {
   window.reset();
-  std::filesystem::current_path(saved);
+  current.reset();
 }

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "test_support.h"
@@ -35,6 +35,6 @@ class WindowTest : public testing::Test {
   void OpenWindow();
 
   TempDir dir;
-  std::filesystem::path saved;
+  std::optional<CurrentDirectory> current;
   std::unique_ptr<SpyWindow> window;
 };
