@@ -62,16 +62,10 @@ class CliTest : public testing::Test {
     int raw = 0;
     ::waitpid(pid, &raw, 0);
     int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    return {status, Slurp(logs / "out"), Slurp(logs / "err")};
+    return {status, ReadText(logs / "out"), ReadText(logs / "err")};
   }
   CliResult Run(const CliRun& run) { return Finish(Start(run)); }
   CliResult Run(const std::string& arguments) { return Run(CliRun{.arguments = arguments}); }
-  static std::string Slurp(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
 
   TempDir dir;
   TempDir logs;
@@ -225,7 +219,7 @@ TEST_F(CliTest, ARelativeNameFailsOnceTheCurrentDirectoryIsGone) {
                         QUAVERMILL_CLI + "' convert bell.raw 2>'" + (logs / "err").string() + "'";
   int raw = std::system(command.c_str());
   EXPECT_EQ(WEXITSTATUS(raw), 1);
-  EXPECT_EQ(Slurp(logs / "err"),
+  EXPECT_EQ(ReadText(logs / "err"),
             "quavermill-cli: bell.raw: Unable to Open Sound File: No such file or directory\n");
 }
 

@@ -39,6 +39,11 @@ std::vector<std::byte> ReadFile(const std::filesystem::path& path) {
   return bytes;
 }
 
+std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 TempDir::TempDir() {
   std::string pattern =
       (std::filesystem::temp_directory_path() / "quavermill-test-XXXXXX").string();

@@ -11,6 +11,8 @@
 std::vector<std::byte> PatternBytes(std::size_t count, unsigned seed = 0);
 void WriteFile(const std::filesystem::path& path, const std::vector<std::byte>& bytes);
 std::vector<std::byte> ReadFile(const std::filesystem::path& path);
+// The file's bytes as text; empty where the file cannot be read.
+std::string ReadText(const std::filesystem::path& path);
 
 // A fresh directory for one test, removed with everything in it afterwards.
 class TempDir {

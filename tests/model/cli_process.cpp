@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
+
+#include "test_support.h"
 
 namespace model {
 
@@ -36,11 +36,6 @@ class ProcessHandle {
  private:
   int m_fd;
 };
-
-std::string Slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 }  // namespace
 
@@ -75,8 +70,8 @@ CliOutcome RunCli(const std::string& program, const std::filesystem::path& direc
   int raw = 0;
   ::waitpid(pid, &raw, 0);
   outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-  outcome.out = Slurp(outPath);
-  outcome.err = Slurp(errPath);
+  outcome.out = ReadText(outPath);
+  outcome.err = ReadText(errPath);
   return outcome;
 }
 

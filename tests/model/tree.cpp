@@ -4,21 +4,15 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 
+#include "test_support.h"
+
 namespace model {
 
 namespace {
-
-std::string ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 Node NodeAt(const std::filesystem::path& path) {
   struct stat facts {};
@@ -30,7 +24,8 @@ Node NodeAt(const std::filesystem::path& path) {
   node.identity = facts.st_ino;
   if (S_ISREG(facts.st_mode)) {
     node.kind = Kind::File;
-    node.content = ReadBytes(path);
+    if (::access(path.c_str(), R_OK) != 0) throw std::runtime_error("cannot read " + path.string());
+    node.content = ReadText(path);
   } else if (S_ISDIR(facts.st_mode)) {
     node.kind = Kind::Directory;
   } else if (S_ISLNK(facts.st_mode)) {
