@@ -23,18 +23,6 @@ std::string Upper(std::string text) {
 
 bool ContainsWav(const std::string& path) { return Upper(path).find(".WAV") != std::string::npos; }
 
-std::vector<std::string> Components(const std::string& text) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t slash = text.find('/', start);
-    if (slash == std::string::npos) slash = text.size();
-    if (slash > start) parts.push_back(text.substr(start, slash - start));
-    start = slash + 1;
-  }
-  return parts;
-}
-
 enum class Want { File, Directory, Anything };
 
 // Where a name leads: to an entry (by its path in the tree, "" being the root), to nothing, or

@@ -39,6 +39,8 @@ Tree Snapshot(const std::filesystem::path& root);
 std::string ParentOf(const std::string& path);
 std::string NameOf(const std::string& path);
 std::string Join(const std::string& directory, const std::string& name);
+// The names between the slashes of a path, "." and ".." among them, empty ones left out.
+std::vector<std::string> Components(const std::string& path);
 // The names in a directory of the tree, in byte order.
 std::vector<std::string> ChildrenOf(const Tree& tree, const std::string& directory);
 bool IsDirectory(const Tree& tree, const std::string& path);

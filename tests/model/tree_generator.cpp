@@ -38,23 +38,17 @@ std::optional<std::string> LinkTarget(const Tree& tree, const std::string& link,
   std::string path;
   if (target.starts_with('/')) {
     if (target != root && !target.starts_with(root + "/")) return {};
-    path = target.size() > root.size() ? target.substr(root.size() + 1) : "";
+    path = target.substr(root.size());
   } else {
     path = Join(ParentOf(link), target);
   }
   std::vector<std::string> kept;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t slash = std::min(path.find('/', start), path.size());
-    std::string part = path.substr(start, slash - start);
-    start = slash + 1;
-    if (part.empty() || part == ".") continue;
-    if (part != "..") {
-      kept.push_back(part);
-    } else if (kept.empty()) {
-      return {};
-    } else {
+  for (const std::string& part : Components(path)) {
+    if (part == "..") {
+      if (kept.empty()) return {};
       kept.pop_back();
+    } else if (part != ".") {
+      kept.push_back(part);
     }
   }
   std::string folded;
@@ -134,10 +128,12 @@ void BatchGenerator::AddFile(const std::string& path) {
 
 void BatchGenerator::AddLink(const std::string& path, const std::string& target) {
   Check(::symlink(target.c_str(), (m_root / path).c_str()) == 0, "link " + path);
-  if (m_asRoot && Chance(0.2)) {
-    Check(::lchown((m_root / path).c_str(), 1000 + Below(50000), 1000 + Below(50000)) == 0,
-          "give away " + path);
-  }
+  if (m_asRoot && Chance(0.2)) GiveAway(path);
+}
+
+void BatchGenerator::GiveAway(const std::string& path) {
+  Check(::lchown((m_root / path).c_str(), 1000 + Below(50000), 1000 + Below(50000)) == 0,
+        "give away " + path);
 }
 
 std::string BatchGenerator::FreeName(const std::string& directory,
@@ -211,10 +207,7 @@ void BatchGenerator::AddFiles() {
 void BatchGenerator::SetModesAndOwners() {
   for (const std::string& file : m_files) {
     Check(::chmod((m_root / file).c_str(), Pick(kFileModes)) == 0, "chmod " + file);
-    if (m_asRoot && Chance(0.25)) {
-      Check(::lchown((m_root / file).c_str(), 1000 + Below(50000), 1000 + Below(50000)) == 0,
-            "give away " + file);
-    }
+    if (m_asRoot && Chance(0.25)) GiveAway(file);
   }
   if (!m_files.empty() && Chance(0.35)) {
     std::string file = Pick(m_files);

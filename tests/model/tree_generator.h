@@ -45,6 +45,8 @@ class BatchGenerator {
   void AddFile(const std::string& path);
   void AddLink(const std::string& path, const std::string& target);
   void SetModesAndOwners();
+  // The entry, not what a link leads to, owned by a random user and group other than ours.
+  void GiveAway(const std::string& path);
   std::string FreeName(const std::string& directory, const std::vector<std::string>& pool);
 
   std::string RandomFile(const Tree& tree);
