@@ -836,9 +836,8 @@ TEST_F(FileBrowserTest, StartedOnAFileItIsInItsDirectoryWithItsRowPicked) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.given);
     fs::current_path(dir.path());
-    OpenWindow();
     MessageBoxAnswerer answerer;
-    window->OpenOnFile(c.given);
+    OpenWindow(c.given);
     bool opens = !c.output.empty();
     if (!opens) {
       ASSERT_TRUE(Eventually([&] { return !answerer.seen.empty(); }));

@@ -21,8 +21,8 @@ void WindowTest::SetUp() {
   OpenWindow();
 }
 
-void WindowTest::OpenWindow() {
-  window = std::make_unique<SpyWindow>();
+void WindowTest::OpenWindow(std::optional<std::string_view> startFile) {
+  window = std::make_unique<SpyWindow>(startFile);
   window->show();
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));

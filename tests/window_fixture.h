@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "test_support.h"
@@ -15,6 +16,7 @@ class SpyWindow : public MainWindow {
   Q_OBJECT
 
  public:
+  using MainWindow::MainWindow;
   void OnNotification(const Notification& notification) override;
 
   std::vector<Notification> seen;
@@ -32,7 +34,7 @@ class WindowTest : public testing::Test {
   void TearDown() override;
   virtual void FillDirectory() {}
   // A new window in place of the one open, as a new run of the program makes it.
-  void OpenWindow();
+  void OpenWindow(std::optional<std::string_view> startFile = std::nullopt);
 
   TempDir dir;
   std::optional<CurrentDirectory> current;

@@ -55,12 +55,12 @@ int RunApplication(int argc, char** argv) {
 
   std::unique_ptr<MainWindow> window;
   try {
-    window = std::make_unique<MainWindow>();
+    window = std::make_unique<MainWindow>(argc == 2 ? std::optional<std::string_view>(argv[1])
+                                                    : std::nullopt);
   } catch (const std::bad_alloc&) {
     if (AskToContinue(kStatusWindowNotMade)) AskToContinue(kStatusNoMainWindow);
     return 1;
   }
   window->show();
-  if (argc == 2) window->OpenOnFile(argv[1]);
   return application.exec();
 }

@@ -76,14 +76,12 @@ void MainWindow::OnOk(const Notification&) {
   SetWindowText(m_fileNameEdit, m_fileMask);
 }
 
-void MainWindow::OpenOnFile(std::string_view file) {
-  std::optional<StartFile> start = FileToStartOn(file);
+// The lists already show the start file's directory.
+void MainWindow::OpenOnStartFile(const std::optional<StartFile>& start) {
   if (!start) {
     QTimer::singleShot(0, this, [this] { ShowErrorBox(this, ErrorMessages[ceCannotOpen]); });
     return;
   }
-  ListFiles(this, start->directory + m_fileMask);
-  ListDirectories(this);
   int row = RowOf(m_fileList, start->name);
   if (row < 0) {
     // Not listed (a hidden name, or a directory that can be searched but not read): named as if

@@ -6,8 +6,11 @@
 #include "platform/directory_snapshot.h"
 
 int main(int argc, char** argv) {
-  // The window's first listing is of the directory it is started in: reading it while the
-  // application and its window are still being made takes that time off the start.
-  if (std::optional<std::string> current = CurrentDirectory()) StartReadingDirectory(*current);
+  // Started on no file, the window's first listing is of the directory it is started in: reading
+  // it while the application and its window are still being made takes that time off the start.
+  // A file given makes the first listing its directory's.
+  if (std::optional<std::string> current = CurrentDirectory(); current && argc == 1) {
+    StartReadingDirectory(*current);
+  }
   return RunApplication(argc, argv);
 }

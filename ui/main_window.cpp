@@ -40,7 +40,7 @@ constexpr Route kRoutes[] = {
 
 }  // namespace
 
-MainWindow::MainWindow() {
+MainWindow::MainWindow(std::optional<std::string_view> startFile) {
   setWindowTitle("Quavermill Converter");
   // A title bar, the system menu and a minimize box; no maximize box, and no sizing border.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -50,7 +50,9 @@ MainWindow::MainWindow() {
   setWindowIcon(LoadIcon("APPICON_L"));
   setBackgroundRole(QPalette::Base);
   setAutoFillBackground(true);
-  SetUp();
+  std::optional<StartFile> start = startFile ? FileToStartOn(*startFile) : std::nullopt;
+  SetUp(start ? start->directory : std::string());
+  if (startFile) OpenOnStartFile(start);
 }
 
 void MainWindow::MakeControls() {
@@ -69,13 +71,13 @@ void MainWindow::MakeControls() {
   }
 }
 
-void MainWindow::SetUp() {
+void MainWindow::SetUp(const std::string& directory) {
   MakeControls();
   EnableWindow(m_testButton, false);
   EnableWindow(m_convertButton, false);
   ShowWindow(m_otherRateEdit, SW_HIDE);
   CheckDlgButton(this, ControlId::Rate22000Radio, 1);
-  ListFiles(this, m_fileMask);
+  ListFiles(this, directory + m_fileMask);
   ListDirectories(this);
   // The window holds the focus itself, so that no control has it at start.
   setFocusPolicy(Qt::NoFocus);

@@ -19,12 +19,10 @@ class MainWindow : public QWidget, public NotificationTarget {
   Q_OBJECT
 
  public:
-  MainWindow();
-
-  // The shown window on the file that the program was started on: in its directory, with its row
-  // of Files picked as a click would pick it. One that cannot be opened leaves the window as it
-  // is and is told in the box that Convert would show, once the window is up.
-  void OpenOnFile(std::string_view file);
+  // Given the file that the program was started on, the window opens in its directory, with its
+  // row of Files picked as a click would pick it. One that cannot be opened leaves the window on
+  // the current directory and is told in the box that Convert would show, once the window is up.
+  explicit MainWindow(std::optional<std::string_view> startFile = std::nullopt);
 
   void OnNotification(const Notification& notification) override;
 
@@ -53,8 +51,11 @@ class MainWindow : public QWidget, public NotificationTarget {
   // It says which member keeps each control it makes.
   friend struct ControlTable;
 
-  void SetUp();
+  // The controls in their start state, both lists filled for the directory (empty: the current
+  // one).
+  void SetUp(const std::string& directory);
   void MakeControls();
+  void OpenOnStartFile(const std::optional<StartFile>& start);
   void ShowButtonRow(ButtonRow row);
   // The accepted rate, or nothing once the rejection has been shown.
   std::optional<std::int32_t> ReadSampleRate();
