@@ -1,17 +1,66 @@
 #include "shell_quoting.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
 
-bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
+// The length of the well-formed UTF-8 character that begins the text, or 0 where its first byte
+// begins none: overlong forms, surrogates and code points past U+10FFFF are no characters.
+std::size_t CharacterLength(std::string_view text) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char lead = byte(0);
+  if (lead < 0x80) return 1;
+  std::size_t length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : 2;
+  if (lead < 0xc2 || lead > 0xf4 || text.size() < length) return 0;
+  // The second byte's range is narrower for the leads whose shortest forms it must rule out.
+  unsigned char low = lead == 0xe0 ? 0xa0 : lead == 0xf0 ? 0x90 : 0x80;
+  unsigned char high = lead == 0xed ? 0x9f : lead == 0xf4 ? 0x8f : 0xbf;
+  if (byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xbf) return 0;
+  }
+  return length;
+}
+
+// One character of a name, or one byte that is part of none.
+struct Piece {
+  std::string_view bytes;
+  bool unprintable;  // a control character of either set, or a stray byte
+};
+
+Piece PieceAt(std::string_view name, std::size_t at) {
+  std::string_view rest = name.substr(at);
+  std::size_t length = CharacterLength(rest);
+  if (length == 0) return {rest.substr(0, 1), true};
+  auto lead = static_cast<unsigned char>(rest[0]);
+  // U+0080 to U+009F, written C2 80 to C2 9F, are the C1 controls: CSI among them.
+  bool control =
+      lead < 0x20 || lead == 0x7f || (lead == 0xc2 && static_cast<unsigned char>(rest[1]) < 0xa0);
+  return {rest.substr(0, length), control};
+}
+
+template <typename Visit>
+void ForEachPiece(std::string_view name, Visit visit) {
+  for (std::size_t at = 0; at < name.size();) {
+    Piece piece = PieceAt(name, at);
+    visit(piece);
+    at += piece.bytes.size();
+  }
+}
+
+bool HasUnprintable(std::string_view name) {
+  bool found = false;
+  ForEachPiece(name, [&](const Piece& piece) { found = found || piece.unprintable; });
+  return found;
+}
 
 // What stands in double quotes, and in single quotes, for the same text.
 bool ReadsAlikeInEitherQuotes(std::string_view name) {
+  if (HasUnprintable(name)) return false;
   for (std::size_t i = 0; i < name.size(); ++i) {
     char c = name[i];
     bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                 static_cast<unsigned char>(c) >= 0x80 ||
                  std::string_view("%+,-./:]_ '").find(c) != std::string_view::npos;
     bool leading = i == 0 && (c == '#' || c == '~');
     bool alone = name.size() == 1 && (c == '{' || c == '}');
@@ -51,27 +100,27 @@ std::string ShellQuoted(std::string_view name) {
     return '"' + std::string(name) + '"';
   }
   std::string quoted = "'";
-  // Within $'...', the escapes of the control characters met in a row.
+  // Within $'...', the escapes of the unprintable pieces met in a row.
   bool escaping = false;
-  for (char c : name) {
-    if (IsControl(c)) {
+  ForEachPiece(name, [&](const Piece& piece) {
+    if (piece.unprintable) {
       if (!escaping) quoted += "'$'";
       escaping = true;
-      quoted += Escaped(c);
-    } else if (c == '\'') {
+      for (char c : piece.bytes) quoted += Escaped(c);
+    } else if (piece.bytes == "'") {
       // Its first quote closes whatever quoting is open.
       quoted += "'\\''";
       escaping = false;
     } else {
       if (escaping) quoted += "''";
       escaping = false;
-      quoted += c;
+      quoted += piece.bytes;
     }
-  }
+  });
   return quoted + "'";
 }
 
 std::string QuotedIfUnprintable(std::string_view name) {
-  if (std::none_of(name.begin(), name.end(), IsControl)) return std::string(name);
+  if (!name.empty() && !HasUnprintable(name)) return std::string(name);
   return ShellQuoted(name);
 }

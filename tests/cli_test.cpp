@@ -639,3 +639,105 @@ TEST_F(CliTest, VerboseQuotesNamesAsCpDoes) {
 }
 
 }  // namespace
+
+// A name is printed as it is only where none of its bytes could act on a terminal: C1 controls
+// (CSI, U+009B, which many terminals obey as ESC [) and bytes that belong to no UTF-8 character are
+// escaped as ls --quoting-style=shell-escape escapes them, as C0 controls already were, while any
+// other character stays for the reader to see.
+namespace {
+
+// One word for the test's /bin/sh, whatever the bytes of the name.
+std::string ShellWord(const std::string& name) {
+  std::string word = "'";
+  for (char c : name) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
+TEST_F(CliTest, VerboseEscapesWhatCouldActOnATerminalAsLsDoes) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string output;  // the file written beside it
+    std::string line;    // what -v prints for it
+  };
+  const Case cases[] = {
+      {"CSI, a C1 control in UTF-8", "\xc2\x9b.raw", "\xc2\x9b.WAV",
+       R"(''$'\302\233''.raw' -> ''$'\302\233''.WAV')"},
+      {"CSI as one stray byte", "a\233b.raw", "A\233B.WAV",
+       R"('a'$'\233''b.raw' -> 'A'$'\233''B.WAV')"},
+      {"a lead byte that nothing continues", "x\xc3.raw", "X\xc3.WAV",
+       R"('x'$'\303''.raw' -> 'X'$'\303''.WAV')"},
+      {"an overlong slash", "\xc0\xaf.raw", "\xc0\xaf.WAV",
+       R"(''$'\300\257''.raw' -> ''$'\300\257''.WAV')"},
+      {"a surrogate, which UTF-8 cannot hold", "\xed\xa0\x80.raw", "\xed\xa0\x80.WAV",
+       R"(''$'\355\240\200''.raw' -> ''$'\355\240\200''.WAV')"},
+      {"a code point past U+10FFFF", "\xf4\x90\x80\x80.raw", "\xf4\x90\x80\x80.WAV",
+       R"(''$'\364\220\200\200''.raw' -> ''$'\364\220\200\200''.WAV')"},
+      {"the last C1 control, then a no-break space that stays", "\xc2\x9f\xc2\xa0.raw",
+       "\xc2\x9f\xc2\xa0.WAV", "''$'\\302\\237''\xc2\xa0.raw' -> ''$'\\302\\237''\xc2\xa0.WAV'"},
+      {"a letter outside ASCII", "é.raw", "é.WAV", "'é.raw' -> 'é.WAV'"},
+      {"a character of four bytes", "\xf0\x9f\x8e\xb5.raw", "\xf0\x9f\x8e\xb5.WAV",
+       "'\xf0\x9f\x8e\xb5.raw' -> '\xf0\x9f\x8e\xb5.WAV'"},
+      {"a letter outside ASCII and a quote", "é'q.raw", "é'Q.WAV", R"("é'q.raw" -> "é'Q.WAV")"},
+      {"a quote and CSI", "q'\xc2\x9bz.raw", "Q'\xc2\x9bZ.WAV",
+       R"('q'\'''$'\302\233''z.raw' -> 'Q'\'''$'\302\233''Z.WAV')"},
+  };
+  std::string arguments = "convert -v --", expected;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    WriteFile(dir / cases[i].file, PatternBytes(20, static_cast<unsigned>(i)));
+    arguments += " " + ShellWord(cases[i].file);
+    expected += cases[i].line + "\n";
+  }
+  CliResult result = Run(arguments);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, expected);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(ReadFile(dir / cases[i].output),
+              Concat(ExpectedHeader(20, 22000), PatternBytes(20, static_cast<unsigned>(i))));
+  }
+}
+
+TEST_F(CliTest, FailuresEscapeWhatCouldActOnATerminalAndShowAnEmptyName) {
+  WriteFile(dir / "bell.raw", PatternBytes(100, 1));
+  WriteFile(dir / "\xc2\x9b.raw", PatternBytes(100, 2));
+  WriteFile(dir / "\xc2\x9b.WAV", PatternBytes(9, 3));
+  struct Case {
+    const char* name;
+    std::string arguments;
+    std::string err;  // all of standard error
+    int status = 1;
+  };
+  const Case cases[] = {
+      {"a missing FILE with CSI", "convert " + ShellWord("gone\xc2\x9b.raw"),
+       "quavermill-cli: 'gone'$'\\302\\233''.raw': Unable to Open Sound File: No such file or "
+       "directory\n"},
+      {"a missing FILE with a stray byte", "play " + ShellWord("\xff.raw"),
+       "quavermill-cli: ''$'\\377''.raw': Unable to Open Sound File: No such file or directory\n"},
+      {"a missing output directory with CSI",
+       "convert -o " + ShellWord("new\xc2\x9b") + " bell.raw",
+       "quavermill-cli: bell.raw: File I/O Error: 'new'$'\\302\\233': No such file or directory\n"},
+      {"an output kept by --no-clobber", "convert -n " + ShellWord("\xc2\x9b.raw"),
+       "quavermill-cli: ''$'\\302\\233''.raw': skipped: '" + dir.path().string() +
+           "/'$'\\302\\233''.WAV' exists\n",
+       0},
+  };
+  Tree before = Snapshot(dir.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CliResult result = Run(c.arguments);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(Snapshot(dir.path()), before);
+  }
+
+  CliResult result = Run("convert '' bell.raw");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(result.err.starts_with("quavermill-cli: '': Unable to Open Sound File: "))
+      << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  EXPECT_EQ(ReadFile(dir / "BELL.WAV"), Concat(ExpectedHeader(100, 22000), PatternBytes(100, 1)));
+}
+
+}  // namespace
