@@ -1,11 +1,13 @@
 // A model check of `quavermill-cli convert`: random batches over small generated trees, each
-// checked against an independent account of what the command may change. Set
-// QUAVERMILL_MODEL_SEED to repeat a run (each failure prints the seed of its round) and
-// QUAVERMILL_MODEL_ROUNDS to run more or fewer rounds.
+// checked against an independent account of what the command may change, in the temporary
+// directory, on a tmpfs and on a FAT mount where the machine has them. Set QUAVERMILL_MODEL_SEED to
+// repeat a run (each failure prints the seed of its round) and QUAVERMILL_MODEL_ROUNDS to run more
+// or fewer rounds; FAT, through FUSE, runs fewer unless told.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +25,14 @@
 #include "model/convert_oracle.h"
 #include "model/tree.h"
 #include "model/tree_generator.h"
+#include "model/tree_volume.h"
 #include "test_support.h"
+
+namespace model {
+
+void PrintTo(Place place, std::ostream* os) { *os << PlaceName(place); }
+
+}  // namespace model
 
 namespace fs = std::filesystem;
 using model::BatchGenerator;
@@ -33,17 +42,23 @@ using model::ConvertCommand;
 using model::Describe;
 using model::Differences;
 using model::ExpectedLine;
+using model::FileSystem;
+using model::Place;
+using model::PlaceName;
 using model::PredictConvert;
 using model::Prediction;
 using model::RunCli;
 using model::Runner;
 using model::Snapshot;
 using model::Tree;
+using model::TreeDirectory;
+using model::TreeVolume;
 using model::Unsure;
 
 namespace {
 
 constexpr std::uint64_t kDefaultRounds = 100;
+constexpr std::uint64_t kDefaultRoundsOnFat = 50;
 constexpr int kCommandsPerRound = 3;
 constexpr int kTriesForADecidableCommand = 50;
 constexpr int kFailuresShownInFull = 3;
@@ -144,19 +159,37 @@ void Tally(const Tree& before, const Prediction& prediction, std::map<std::strin
 
 Runner ThisRunner(mode_t umask) { return Runner{::geteuid(), ::getegid(), umask, RunningAsRoot()}; }
 
-TEST(ConvertModelTest, RandomBatchesChangeNothingButTheirOutputs) {
+// The file systems to run on, each skipped where the machine has none for this user.
+class ConvertModelTest : public testing::TestWithParam<Place> {
+ protected:
+  void SetUp() override {
+    if (!m_volume.Unavailable().empty()) GTEST_SKIP() << m_volume.Unavailable();
+  }
+
+  TreeVolume m_volume{GetParam()};
+};
+
+std::string TestNameOf(const testing::TestParamInfo<Place>& info) { return PlaceName(info.param); }
+
+TEST_P(ConvertModelTest, RandomBatchesChangeNothingButTheirOutputs) {
+  const FileSystem& fileSystem = m_volume.facts();
   std::uint64_t seed =
       NumberFromEnvironment("QUAVERMILL_MODEL_SEED")
           .value_or((std::uint64_t{std::random_device{}()} << 32) | std::random_device{}());
-  std::uint64_t rounds = NumberFromEnvironment("QUAVERMILL_MODEL_ROUNDS").value_or(kDefaultRounds);
-  std::cout << "convert model check: QUAVERMILL_MODEL_SEED=" << seed
-            << " QUAVERMILL_MODEL_ROUNDS=" << rounds << std::endl;
+  std::uint64_t rounds =
+      NumberFromEnvironment("QUAVERMILL_MODEL_ROUNDS")
+          .value_or(GetParam() == Place::Fat ? kDefaultRoundsOnFat : kDefaultRounds);
+  std::string filter = " --gtest_filter='*RandomBatches*/" + PlaceName(GetParam()) + "'";
+  std::cout << "convert model check in " << m_volume.path().string()
+            << ": QUAVERMILL_MODEL_SEED=" << seed << " QUAVERMILL_MODEL_ROUNDS=" << rounds << filter
+            << std::endl;
   std::map<std::string, int> avoided, outcomes;
   int commands = 0, failures = 0;
   std::uint64_t roundSeed = seed;
   for (std::uint64_t round = 0; round < rounds; ++round, roundSeed = NextSeed(roundSeed)) {
-    TempDir tree, logs;
-    BatchGenerator generator(roundSeed, tree.path(), RunningAsRoot());
+    TreeDirectory tree(m_volume.path());
+    TempDir logs;
+    BatchGenerator generator(roundSeed, tree.path(), RunningAsRoot(), fileSystem);
     generator.MakeTree();
     for (int command = 1; command <= kCommandsPerRound; ++command) {
       Tree before = Snapshot(tree.path());
@@ -165,7 +198,7 @@ TEST(ConvertModelTest, RandomBatchesChangeNothingButTheirOutputs) {
       std::optional<Prediction> prediction;
       for (int tries = 0; !prediction && tries < kTriesForADecidableCommand; ++tries) {
         chosen = generator.MakeCommand(before);
-        auto verdict = PredictConvert(before, tree.path().string(), *chosen, runner);
+        auto verdict = PredictConvert(before, tree.path().string(), *chosen, runner, fileSystem);
         if (auto* sure = std::get_if<Prediction>(&verdict)) {
           prediction = *sure;
         } else {
@@ -180,8 +213,8 @@ TEST(ConvertModelTest, RandomBatchesChangeNothingButTheirOutputs) {
           RunAndCheck(tree.path(), words, runner, before, *prediction, logs.path());
       if (!fault) continue;
       std::string repeat = "QUAVERMILL_MODEL_SEED=" + std::to_string(roundSeed) +
-                           " QUAVERMILL_MODEL_ROUNDS=1 repeats round " + std::to_string(round) +
-                           ", command " + std::to_string(command);
+                           " QUAVERMILL_MODEL_ROUNDS=1" + filter + " repeats round " +
+                           std::to_string(round) + ", command " + std::to_string(command);
       if (++failures <= kFailuresShownInFull) {
         ADD_FAILURE() << repeat << "\n" << *fault;
       } else {
@@ -198,6 +231,10 @@ TEST(ConvertModelTest, RandomBatchesChangeNothingButTheirOutputs) {
   std::cout << "commands not run where the model cannot say:\n";
   for (const auto& [reason, count] : avoided) std::cout << "  " << count << "  " << reason << '\n';
 }
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, ConvertModelTest,
+                         testing::Values(Place::TempDirectory, Place::Tmpfs, Place::Fat),
+                         TestNameOf);
 
 // A small tree, written one entry a line: "dir/" a directory, "name -> target" a link,
 // "name = other" a hard link, "name SIZE [MODE]" a file of SIZE bytes.
@@ -227,18 +264,39 @@ struct KnownBatch {
   int status;
 };
 
-void PrintTo(const KnownBatch& batch, std::ostream* os) { *os << batch.name; }
+// The trees of links, hard links and modes are for file systems that keep them.
+bool NeedsUnixEntries(const KnownBatch& batch) {
+  return std::any_of(batch.tree.begin(), batch.tree.end(), [](const std::string& entry) {
+    std::istringstream words(entry);
+    std::string path, sign, mode;
+    words >> path >> sign >> mode;
+    return sign == "->" || sign == "=" || !mode.empty();
+  });
+}
 
-class KnownBatchTest : public testing::TestWithParam<KnownBatch> {};
+struct PlacedBatch {
+  KnownBatch batch;
+  Place place;
+};
+
+void PrintTo(const PlacedBatch& placed, std::ostream* os) {
+  *os << placed.batch.name << " on " << PlaceName(placed.place);
+}
+
+class KnownBatchTest : public testing::TestWithParam<PlacedBatch> {};
 
 // Batches whose outcome is known by heart, held both to that and to the model.
 TEST_P(KnownBatchTest, ChangesOnlyItsOutputs) {
-  const KnownBatch& batch = GetParam();
-  TempDir root, logs;
+  const KnownBatch& batch = GetParam().batch;
+  TreeVolume volume(GetParam().place);
+  if (!volume.Unavailable().empty()) GTEST_SKIP() << volume.Unavailable();
+  TreeDirectory root(volume.path());
+  TempDir logs;
   MakeTree(root.path(), batch.tree);
   Tree before = Snapshot(root.path());
   Runner runner = ThisRunner(022);
-  auto verdict = PredictConvert(before, root.path().string(), batch.command, runner);
+  auto verdict =
+      PredictConvert(before, root.path().string(), batch.command, runner, volume.facts());
   ASSERT_TRUE(std::holds_alternative<Prediction>(verdict)) << std::get<Unsure>(verdict).reason;
   const Prediction& prediction = std::get<Prediction>(verdict);
   EXPECT_EQ(ChangedPaths(before, prediction.after), batch.changed) << "the model itself";
@@ -259,48 +317,63 @@ const std::vector<std::string> kLinkedStore = {
     "store/",          "store/sub/", "work/", "work/link -> ../store/sub", "store/bell.raw 100",
     "work/bell.raw 60"};
 
-INSTANTIATE_TEST_SUITE_P(
-    Batches, KnownBatchTest,
-    testing::Values(KnownBatch{"GuardNamesThatMeetReplaceNeitherSource",
-                               {"take1.wav 100", "take2.wav 120"},
-                               {.files = {"take1.wav", "take2.wav"}},
-                               {},
-                               1},
-                    KnownBatch{"ASourceNamedAsAnotherOutputIsKept",
-                               {"bell.raw 100", "BELL.WAV 120"},
-                               {.files = {"bell.raw", "BELL.WAV"}},
-                               {"BEL1.WAV"},
-                               1},
-                    KnownBatch{"AMissingFileIsMissingThoughItsOutputWouldBeASource",
-                               {"bell.wav 50"},
-                               {.files = {"bell.raw", "bell.wav"}},
-                               {"BEL1.WAV"},
-                               1},
-                    KnownBatch{"OneFileStillReplacesItsGuardName",
-                               {"take1.wav 100", "TAKE2.WAV 7"},
-                               {.files = {"take1.wav"}},
-                               {"TAKE2.WAV"},
-                               0},
-                    KnownBatch{"DotDotAfterALinkReadsBesideTheTarget",
-                               kLinkedStore,
-                               {.files = {"work/link/../bell.raw"}},
-                               {"store/BELL.WAV"},
-                               0},
-                    KnownBatch{"DotDotAfterALinkIntoAnOutputDirectory",
-                               kLinkedStore,
-                               {.files = {"work/LINK/../Bell.raw"}, .outputDirectory = "work"},
-                               {"work/BELL.WAV"},
-                               0},
-                    KnownBatch{"AReplacedOutputKeepsItsModeAndItsOtherLinkItsBytes",
-                               {"bell.raw 100", "BELL.WAV 9 0640", "keep.dat = BELL.WAV"},
-                               {.files = {"bell.raw"}},
-                               {"BELL.WAV"},
-                               0},
-                    KnownBatch{"NoClobberLeavesAnOutputInAnyCase",
-                               {"bell.raw 100", "bell.wav 9", "gong.raw 5"},
-                               {.files = {"bell.raw", "gong.raw"}, .noClobber = true},
-                               {"GONG.WAV"},
-                               0}),
-    [](const testing::TestParamInfo<KnownBatch>& info) { return std::string(info.param.name); });
+const std::vector<KnownBatch> kKnownBatches = {
+    KnownBatch{"GuardNamesThatMeetReplaceNeitherSource",
+               {"take1.wav 100", "take2.wav 120"},
+               {.files = {"take1.wav", "take2.wav"}},
+               {},
+               1},
+    KnownBatch{"ASourceNamedAsAnotherOutputIsKept",
+               {"bell.raw 100", "BELL.WAV 120"},
+               {.files = {"bell.raw", "BELL.WAV"}},
+               {"BEL1.WAV"},
+               1},
+    KnownBatch{"AMissingFileIsMissingThoughItsOutputWouldBeASource",
+               {"bell.wav 50"},
+               {.files = {"bell.raw", "bell.wav"}},
+               {"BEL1.WAV"},
+               1},
+    KnownBatch{"OneFileStillReplacesItsGuardName",
+               {"take1.wav 100", "TAKE2.WAV 7"},
+               {.files = {"take1.wav"}},
+               {"TAKE2.WAV"},
+               0},
+    KnownBatch{"DotDotAfterALinkReadsBesideTheTarget",
+               kLinkedStore,
+               {.files = {"work/link/../bell.raw"}},
+               {"store/BELL.WAV"},
+               0},
+    KnownBatch{"DotDotAfterALinkIntoAnOutputDirectory",
+               kLinkedStore,
+               {.files = {"work/LINK/../Bell.raw"}, .outputDirectory = "work"},
+               {"work/BELL.WAV"},
+               0},
+    KnownBatch{"AReplacedOutputKeepsItsModeAndItsOtherLinkItsBytes",
+               {"bell.raw 100", "BELL.WAV 9 0640", "keep.dat = BELL.WAV"},
+               {.files = {"bell.raw"}},
+               {"BELL.WAV"},
+               0},
+    KnownBatch{"NoClobberLeavesAnOutputInAnyCase",
+               {"bell.raw 100", "bell.wav 9", "gong.raw 5"},
+               {.files = {"bell.raw", "gong.raw"}, .noClobber = true},
+               {"GONG.WAV"},
+               0}};
+
+std::vector<PlacedBatch> EveryPlaceThatHolds(const std::vector<KnownBatch>& batches) {
+  std::vector<PlacedBatch> placed;
+  for (const KnownBatch& batch : batches) {
+    for (Place place : {Place::TempDirectory, Place::Tmpfs, Place::Fat}) {
+      if (place != Place::Fat || !NeedsUnixEntries(batch)) placed.push_back({batch, place});
+    }
+  }
+  return placed;
+}
+
+INSTANTIATE_TEST_SUITE_P(Batches, KnownBatchTest,
+                         testing::ValuesIn(EveryPlaceThatHolds(kKnownBatches)),
+                         [](const testing::TestParamInfo<PlacedBatch>& info) {
+                           return std::string(info.param.batch.name) + "_" +
+                                  PlaceName(info.param.place);
+                         });
 
 }  // namespace

@@ -38,10 +38,11 @@ Lookup Missing() { return {}; }
 Lookup NotSure(std::string reason) { return {Lookup::State::Unsure, {}, std::move(reason)}; }
 
 // Finds names as the kernel does, or component by component without regard to case as the tool
-// must, over a tree held in memory.
+// must, over a tree held in memory. On a caseless file system the kernel too finds any spelling.
 class Resolver {
  public:
-  Resolver(const Tree& tree, const std::string& root) : m_tree(tree), m_root(root) {}
+  Resolver(const Tree& tree, const std::string& root, bool caseless)
+      : m_tree(tree), m_root(root), m_caseless(caseless) {}
 
   Lookup Source(const std::string& text) const {
     return Walk(text, /*caseless=*/true, Want::File, "", 0);
@@ -145,11 +146,12 @@ class Resolver {
     const Node& node = m_tree.at(path);
     if (node.kind != Kind::Link) return Found(path);
     if (depth > kLinkDepth) return NotSure("links too deep");
-    return Walk(node.content, /*caseless=*/false, Want::Anything, ParentOf(path), depth + 1);
+    return Walk(node.content, m_caseless, Want::Anything, ParentOf(path), depth + 1);
   }
 
   const Tree& m_tree;
   std::string m_root;
+  bool m_caseless;
 };
 
 bool SameLookup(const Lookup& a, const Tree& treeA, const Lookup& b, const Tree& treeB) {
@@ -179,13 +181,17 @@ std::string ConvertedBytes(const std::string& source, bool headerBearing,
 class Batch {
  public:
   Batch(const Tree& before, const std::string& root, const ConvertCommand& command,
-        const Runner& runner)
-      : m_before(before), m_root(root), m_command(command), m_runner(runner) {
+        const Runner& runner, const FileSystem& fileSystem)
+      : m_before(before),
+        m_root(root),
+        m_command(command),
+        m_runner(runner),
+        m_fileSystem(fileSystem) {
     m_prediction.after = before;
   }
 
   std::variant<Prediction, Unsure> Run() {
-    Resolver start(m_before, m_root);
+    Resolver start(m_before, m_root, m_fileSystem.caseless);
     for (const std::string& file : m_command.files) {
       Lookup source = start.Source(file);
       if (source.state == Lookup::State::Unsure) return Unsure{source.reason};
@@ -211,7 +217,7 @@ class Batch {
   std::optional<std::string> ConvertOne(std::size_t index) {
     const std::string& file = m_command.files[index];
     Tree& tree = m_prediction.after;
-    Resolver now(tree, m_root);
+    Resolver now(tree, m_root, m_fileSystem.caseless);
     Lookup source = now.Source(file);
     if (!SameLookup(source, tree, m_startSources[index], m_before)) {
       return "an earlier file of the batch changes what this one names";
@@ -282,9 +288,7 @@ class Batch {
     }
     std::optional<std::string> existing = FindEntry(tree, directory, name);
     if (!existing) {
-      Node created{Kind::File,   bytes,        static_cast<mode_t>(0666 & ~m_runner.umask),
-                   m_runner.uid, m_runner.gid, m_nextIdentity++};
-      tree[Join(directory, name)] = created;
+      tree[Join(directory, name)] = NewFile(bytes);
       return {};
     }
     Node& replaced = tree.at(Join(directory, *existing));
@@ -305,9 +309,29 @@ class Batch {
       return {};
     }
     // The file is written afresh and put in the entry's place, so other links keep the old bytes.
+    // It goes there under the output's own name, which a caseless file system keeps as the entry's
+    // spelling: `bell.wav` becomes `BELL.WAV`.
     replaced.content = bytes;
     replaced.identity = m_nextIdentity++;
+    if (m_fileSystem.caseless && *existing != name) {
+      auto entry = tree.extract(Join(directory, *existing));
+      entry.key() = Join(directory, name);
+      tree.insert(std::move(entry));
+    }
     return {};
+  }
+
+  Node NewFile(const std::string& bytes) {
+    if (!m_fileSystem.unixEntries) {
+      return {Kind::File,
+              bytes,
+              m_fileSystem.fileMode,
+              m_fileSystem.fileOwner,
+              m_fileSystem.fileGroup,
+              m_nextIdentity++};
+    }
+    return {Kind::File,   bytes,        static_cast<mode_t>(0666 & ~m_runner.umask),
+            m_runner.uid, m_runner.gid, m_nextIdentity++};
   }
 
   void Fail(const std::string& file, const std::string& message) {
@@ -319,6 +343,7 @@ class Batch {
   const std::string& m_root;
   const ConvertCommand& m_command;
   const Runner& m_runner;
+  const FileSystem& m_fileSystem;
   Prediction m_prediction;
   std::vector<Lookup> m_startSources;
   Lookup m_startOutput;
@@ -330,9 +355,9 @@ class Batch {
 }  // namespace
 
 std::variant<Prediction, Unsure> PredictConvert(const Tree& before, const std::string& root,
-                                                const ConvertCommand& command,
-                                                const Runner& runner) {
-  return Batch(before, root, command, runner).Run();
+                                                const ConvertCommand& command, const Runner& runner,
+                                                const FileSystem& fileSystem) {
+  return Batch(before, root, command, runner, fileSystem).Run();
 }
 
 std::string OutputName(const std::string& name) {

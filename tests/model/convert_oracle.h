@@ -29,6 +29,19 @@ struct Runner {
   bool root = false;
 };
 
+// What the file system under the tree keeps of what a command does.
+struct FileSystem {
+  // Every spelling of a name opens the one entry, so no two entries of a directory fold alike,
+  // and a file renamed over an entry leaves it spelled as the name it was renamed to.
+  bool caseless = false;
+  // Links, FIFOs, hard links, modes and owners. Where they are not kept, every file shows the
+  // same mode and owner, whoever made it and under whatever umask.
+  bool unixEntries = true;
+  mode_t fileMode = 0;
+  uid_t fileOwner = 0;
+  gid_t fileGroup = 0;
+};
+
 // A line the command must print on standard error: "quavermill-cli: FILE: message".
 struct ExpectedLine {
   std::string file;
@@ -50,8 +63,8 @@ struct Unsure {
 
 // What `convert` may leave in the tree under `root` when run with `root` as its current directory.
 std::variant<Prediction, Unsure> PredictConvert(const Tree& before, const std::string& root,
-                                                const ConvertCommand& command,
-                                                const Runner& runner);
+                                                const ConvertCommand& command, const Runner& runner,
+                                                const FileSystem& fileSystem);
 
 // The name a source called `name` converts into, before the same-name guard.
 std::string OutputName(const std::string& name);

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 namespace model {
 
@@ -26,6 +28,13 @@ const std::vector<std::string> kLinkNames = {"link", "LINK", "Link", "lnk", "via
 const std::vector<std::uint32_t> kRates = {22000, 11000, 7330, 5500, 1000, 99999};
 const std::vector<mode_t> kFileModes = {0644, 0644, 0644, 0444, 0600, 0664, 0640, 0755};
 const std::vector<mode_t> kDirectoryModes = {0555, 0700, 0775};
+
+// FAT refuses control characters, these marks and every byte above ASCII.
+bool FatHolds(const std::string& name) {
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return c >= ' ' && c <= '~' && std::string_view("\"*/:<>?\\|").find(c) == std::string::npos;
+  });
+}
 
 void Check(bool done, const std::string& what) {
   if (!done) throw std::runtime_error("cannot " + what);
@@ -84,8 +93,12 @@ std::vector<std::string> ChildrenOfKind(const Tree& tree, const std::string& her
 
 }  // namespace
 
-BatchGenerator::BatchGenerator(std::uint64_t seed, std::filesystem::path root, bool asRoot)
-    : m_random(seed), m_root(std::move(root)), m_asRoot(asRoot) {}
+BatchGenerator::BatchGenerator(std::uint64_t seed, std::filesystem::path root, bool asRoot,
+                               const FileSystem& fileSystem)
+    : m_random(seed), m_root(std::move(root)), m_asRoot(asRoot), m_fileSystem(fileSystem) {
+  std::copy_if(kFileNames.begin(), kFileNames.end(), std::back_inserter(m_fileNames),
+               [&](const std::string& name) { return m_fileSystem.unixEntries || FatHolds(name); });
+}
 
 bool BatchGenerator::Chance(double probability) {
   return std::bernoulli_distribution(probability)(m_random);
@@ -151,10 +164,10 @@ void BatchGenerator::MakeTree() {
   m_directories = {""};
   m_files.clear();
   AddDirectories();
-  if (Chance(0.5)) AddLinkedStore();
-  AddLinks();
+  if (m_fileSystem.unixEntries && Chance(0.5)) AddLinkedStore();
+  if (m_fileSystem.unixEntries) AddLinks();
   AddFiles();
-  SetModesAndOwners();
+  if (m_fileSystem.unixEntries) SetModesAndOwners();
 }
 
 void BatchGenerator::AddDirectories() {
@@ -191,7 +204,7 @@ void BatchGenerator::AddLinks() {
 void BatchGenerator::AddFiles() {
   for (const std::string& directory : std::vector<std::string>(m_directories)) {
     for (std::size_t count = Below(6); count > 0; --count) {
-      std::string name = FreeName(directory, kFileNames);
+      std::string name = FreeName(directory, m_fileNames);
       if (!name.empty()) AddFile(Join(directory, name));
     }
   }
@@ -212,7 +225,7 @@ void BatchGenerator::SetModesAndOwners() {
   if (!m_files.empty() && Chance(0.35)) {
     std::string file = Pick(m_files);
     std::string directory = Chance(0.7) ? ParentOf(file) : Pick(m_directories);
-    std::string name = FreeName(directory, kFileNames);
+    std::string name = FreeName(directory, m_fileNames);
     if (!name.empty()) {
       Check(::link((m_root / file).c_str(), (m_root / Join(directory, name)).c_str()) == 0,
             "hard-link " + file);
@@ -262,7 +275,7 @@ std::string BatchGenerator::RandomFile(const Tree& tree) {
   }
   if (choice < 90 || files.empty()) {
     for (int tries = 0; tries < 20; ++tries) {
-      std::string name = VaryCase(Pick(kFileNames));
+      std::string name = VaryCase(Pick(m_fileNames));
       if (!FindEntry(tree, here, name)) return text + name;
     }
     return text + "nothing.raw";

@@ -16,10 +16,12 @@ namespace model {
 
 // Makes a small tree of the names that trip converters up (names alike in all but case, several
 // dots, WAVE sources, guard names that meet, links to directories, read-only and foreign-owned
-// files, hard links, a FIFO) and random convert commands over it, all from one seed.
+// files, hard links, a FIFO) and random convert commands over it, all from one seed. It makes only
+// what the file system can hold: on FAT no links, FIFOs, modes or owners, and no name FAT refuses.
 class BatchGenerator {
  public:
-  BatchGenerator(std::uint64_t seed, std::filesystem::path root, bool asRoot);
+  BatchGenerator(std::uint64_t seed, std::filesystem::path root, bool asRoot,
+                 const FileSystem& fileSystem);
 
   void MakeTree();
   ConvertCommand MakeCommand(const Tree& tree);
@@ -61,6 +63,8 @@ class BatchGenerator {
   std::mt19937_64 m_random;
   std::filesystem::path m_root;
   bool m_asRoot;
+  FileSystem m_fileSystem;
+  std::vector<std::string> m_fileNames;
   std::vector<std::string> m_directories;
   std::vector<std::string> m_files;
 };
