@@ -6,8 +6,8 @@
 
 // The kernel's notices of entries made, removed or renamed in one directory, and of the directory's
 // own attributes set, watched from the moment Watch is called. They tell a change that keeps the
-// directory's times (one within the same clock tick as the last) from none, and the program's own
-// new entries from another process's.
+// directory's times (one within the same clock tick as the last) from none, and which entries
+// changed, so that a snapshot can follow them without a read.
 class ChangeNotices {
  public:
   struct Notice {

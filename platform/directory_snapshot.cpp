@@ -21,31 +21,128 @@ namespace {
 
 using Entries = std::vector<DirectoryEntry>;
 
+EntryKind KindOf(const struct stat& info) {
+  if (S_ISREG(info.st_mode)) return EntryKind::RegularFile;
+  if (S_ISDIR(info.st_mode)) return EntryKind::Directory;
+  return EntryKind::Other;
+}
+
+// Every spelling of the entries by its upper-case form, so that a look-up costs the same in a
+// directory of any size, and an entry can leave it as cheaply as it joins.
+class FoldedNames {
+ public:
+  void Add(const std::string& name) {
+    std::string key = UpperCaseAscii(name);
+    auto [first, last] = m_names.equal_range(key);
+    if (std::find_if(first, last, [&](const auto& entry) { return entry.second == name; }) ==
+        last) {
+      m_names.emplace(std::move(key), name);
+    }
+  }
+  void Remove(const std::string& name) {
+    auto [first, last] = m_names.equal_range(UpperCaseAscii(name));
+    auto found = std::find_if(first, last, [&](const auto& entry) { return entry.second == name; });
+    if (found != last) m_names.erase(found);
+  }
+  bool Contains(std::string_view name) const {
+    auto [first, last] = m_names.equal_range(UpperCaseAscii(std::string(name)));
+    return std::find_if(first, last, [&](const auto& entry) { return entry.second == name; }) !=
+           last;
+  }
+  // The spellings that fold as the name does, in byte order.
+  std::vector<std::string> Matching(std::string_view name) const {
+    auto [first, last] = m_names.equal_range(UpperCaseAscii(std::string(name)));
+    std::vector<std::string> matching;
+    for (auto entry = first; entry != last; ++entry) matching.push_back(entry->second);
+    std::sort(matching.begin(), matching.end());
+    return matching;
+  }
+
+ private:
+  std::unordered_multimap<std::string, std::string> m_names;
+};
+
 struct Snapshot {
   DirectoryState state;
-  bool settled;  // old when it was read
-  std::shared_ptr<Entries> entries;
+  bool settled;   // old when it was read
+  bool provable;  // on a file system whose times and notices tell every change of its entries
+  bool watched;   // under the notices of changes since before it was read
+  std::shared_ptr<Entries> entries;  // as last listed
   std::vector<std::size_t> followed;
+  // The entries made (true) or gone (false) since `entries` were listed, each by its last notice,
+  // for the next listing to join.
+  std::unordered_map<std::string, bool> changes = {};
   // Built on the resolver's first question, which a listing never asks.
-  std::optional<std::unordered_map<std::string, std::string>> byFoldedName;
+  std::optional<FoldedNames> folded = {};
+  // The program has put entries here itself since the read: a batch is under way.
+  bool ownEntries = false;
 
-  void Index(const std::string& name) {
-    auto [place, added] = byFoldedName->try_emplace(UpperCaseAscii(name), name);
-    if (!added && name < place->second) place->second = name;
-  }
-  const std::string* FirstFoldingAs(std::string_view name) {
-    if (!byFoldedName) {
-      byFoldedName.emplace();
-      byFoldedName->reserve(entries->size());
-      for (const DirectoryEntry& entry : *entries) Index(entry.name);
+  FoldedNames& Folded() {
+    if (!folded) {
+      folded.emplace();
+      for (const DirectoryEntry& entry : *entries) folded->Add(entry.name);
+      for (const auto& [name, made] : changes) made ? folded->Add(name) : folded->Remove(name);
     }
-    auto found = byFoldedName->find(UpperCaseAscii(std::string(name)));
-    return found == byFoldedName->end() ? nullptr : &found->second;
+    return *folded;
+  }
+  void Apply(const std::string& name, bool made) {
+    changes.insert_or_assign(name, made);
+    if (folded) made ? folded->Add(name) : folded->Remove(name);
+  }
+  // The name as the resolver means it, the snapshot being the directory as it is now: spelled so,
+  // else the first entry in byte order that folds alike.
+  std::optional<std::string> Resolve(std::string_view name, const std::string& spelled) {
+    std::vector<std::string> matching = Folded().Matching(name);
+    if (matching.empty()) return std::nullopt;
+    // Only a name that folds as some entry does can be one itself.
+    if (matching.front() == name || !EntryExists(spelled)) return matching.front();
+    return std::string(name);
+  }
+  // The entries as the directory now holds them: the changes told since joined, links followed
+  // afresh (a link's target can change without its directory changing).
+  void List(const char* path) {
+    if (changes.empty() && followed.empty()) return;
+    UniqueFd fd(::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.IsOpen()) return;
+    if (!changes.empty()) JoinChanges(fd.Get());
+    Refollow(fd.Get());
   }
   // Entries that some caller still holds are copied before they change.
   Entries& Changing() {
     if (entries.use_count() > 1) entries = std::make_shared<Entries>(*entries);
     return *entries;
+  }
+
+ private:
+  void JoinChanges(int directoryFd) {
+    auto joined = std::make_shared<Entries>();
+    joined->reserve(entries->size() + changes.size());
+    std::vector<std::size_t> stillFollowed;
+    std::size_t nextFollowed = 0;
+    for (std::size_t i = 0; i < entries->size(); ++i) {
+      bool wasFollowed = nextFollowed < followed.size() && followed[nextFollowed] == i;
+      if (wasFollowed) ++nextFollowed;
+      // A changed entry is listed below, as it is now, if it is there at all.
+      if (changes.contains((*entries)[i].name)) continue;
+      if (wasFollowed) stillFollowed.push_back(joined->size());
+      joined->push_back((*entries)[i]);
+    }
+    for (const auto& [name, made] : changes) {
+      struct stat info;
+      // One gone again has its notice still to come.
+      if (!made || ::fstatat(directoryFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (S_ISLNK(info.st_mode)) stillFollowed.push_back(joined->size());
+      joined->push_back({name, KindOf(info)});
+    }
+    entries = std::move(joined);
+    followed = std::move(stillFollowed);
+    changes.clear();
+  }
+  void Refollow(int directoryFd) {
+    for (std::size_t index : followed) {
+      EntryKind kind = FollowedKindOf(directoryFd, (*entries)[index].name.c_str());
+      if (kind != (*entries)[index].kind) Changing()[index].kind = kind;
+    }
   }
 };
 
@@ -56,9 +153,6 @@ struct Kept {
   std::optional<Snapshot> snapshot;
   std::string path;  // the directory's, as the snapshot was read
   ChangeNotices notices;
-  // Entries the program has put in place since the notices were last taken, with whether each
-  // replaced one: the next use is to find their notices and no other.
-  std::vector<std::pair<std::string, bool>> ownEntries;
   std::mutex earlyMutex;
   bool earlyStarted = false;
   std::thread early;
@@ -71,8 +165,10 @@ struct Kept {
   }
   void Forget() {
     snapshot.reset();
-    ownEntries.clear();
     notices.Stop();
+  }
+  bool Holds(const struct stat& directory) const {
+    return snapshot && StateOf(directory).SameDirectory(snapshot->state);
   }
 };
 
@@ -87,107 +183,83 @@ const char* PathOf(const std::string& directory) {
   return directory.empty() ? "." : directory.c_str();
 }
 
-// The notices may tell only of this process's own parts, which come and go unseen: any other
-// change means the entries are no longer as kept.
-bool OnlyOwnParts(const std::vector<ChangeNotices::Notice>& notices) {
-  for (const ChangeNotices::Notice& notice : notices) {
-    if (!IsOwnPart(notice.name)) return false;
-  }
-  return true;
-}
-
-// Exactly one notice of each entry made, besides this process's parts.
-bool OnlyTheOwnEntries(const std::optional<std::vector<ChangeNotices::Notice>>& notices,
-                       const std::vector<std::pair<std::string, bool>>& own) {
-  if (!notices) return false;
-  std::vector<bool> found(own.size());
-  for (const ChangeNotices::Notice& notice : *notices) {
-    if (IsOwnPart(notice.name)) continue;
-    std::size_t i = 0;
-    while (i < own.size() && (found[i] || !notice.made || own[i].first != notice.name)) ++i;
-    if (i == own.size()) return false;
-    found[i] = true;
-  }
-  return std::find(found.begin(), found.end(), false) == found.end();
-}
-
-// The program's own entries, made since, join the snapshot where the notices tell of them and of
-// nothing else; the directory's times are then as they are now.
-bool JoinOwnEntries(Kept& kept, const DirectoryState& now) {
-  Snapshot& snapshot = *kept.snapshot;
-  if (!now.SameDirectory(snapshot.state) ||
-      !OnlyTheOwnEntries(kept.notices.Take(), kept.ownEntries)) {
-    return false;
-  }
-  for (const auto& [name, replaced] : kept.ownEntries) {
-    if (replaced) continue;
-    snapshot.Changing().push_back({name, EntryKind::RegularFile});
-    if (snapshot.byFoldedName) snapshot.Index(name);
-  }
-  kept.ownEntries.clear();
-  snapshot.state = now;
-  return true;
-}
-
-bool Unchanged(Kept& kept, const struct stat& info) {
-  DirectoryState now = StateOf(info);
-  if (!kept.ownEntries.empty()) return JoinOwnEntries(kept, now);
-  if (!(now == kept.snapshot->state)) return false;
-  if (!kept.notices.Watching()) return kept.snapshot->settled;
+// The notices join the snapshot, whoever made the changes they tell of: each says which entry was
+// made or went, and the kernel queued it as the change was made, so that the snapshot with every
+// notice taken is the directory as it is now. This process's own parts come and go unseen. The
+// directory's own mode, owner or times set may have made it unreadable, which only a read tells.
+bool TakeNotices(Kept& kept) {
   std::optional<std::vector<ChangeNotices::Notice>> notices = kept.notices.Take();
-  return notices && OnlyOwnParts(*notices);
+  if (!notices) return false;
+  for (const ChangeNotices::Notice& notice : *notices) {
+    if (notice.name.empty()) return false;
+    if (!IsOwnPart(notice.name)) kept.snapshot->Apply(notice.name, notice.made);
+  }
+  return true;
 }
 
-// Called with the lock held, `info` being the directory's state now. A snapshot found changed is
-// forgotten at once: the notices that told so have been taken, and the next use must not take
-// their absence for no change.
-bool StillAsKept(Kept& kept, const struct stat& info) {
-  if (kept.snapshot && Unchanged(kept, info)) return true;
-  kept.Forget();
-  return false;
+// Whether the snapshot kept of the directory is it as it is now, `info` being its state now. A
+// snapshot read under the notices of changes since before its read is; so is one unwatched that
+// was already old when it was read, while the directory's times, size and links stay as they were.
+bool Current(Kept& kept, const struct stat& info) {
+  Snapshot& snapshot = *kept.snapshot;
+  if (!snapshot.provable) return false;
+  if (snapshot.watched) return kept.notices.Watching() && TakeNotices(kept);
+  return snapshot.settled && StateOf(info) == snapshot.state;
+}
+
+// Where the notices were wanted but the kernel gives none (none left for this user, say), a batch
+// under way answers from what it has seen, which is never a listing.
+bool BatchUnderWay(const Kept& kept) {
+  return g_watch && !kept.snapshot->watched && kept.snapshot->ownEntries;
+}
+
+// The name as the resolver means it, from what the batch has seen of the directory: the read made
+// once the batch had begun, the entries it made itself and every one it has found since. Each entry
+// that stood before the batch began is among them, so that it is found in any case; the spelling
+// asked for is looked up first, and each match is looked up before it is taken, so that neither
+// one made since in that spelling nor one gone since is missed. An entry made since by another
+// program in another spelling is not among them, and the output then takes the spelling asked for:
+// it is put in place by a link, or a rename that replaces nothing, which fail rather than replace
+// an entry that the look-up did not see.
+std::optional<std::string> ResolveFromSeen(Snapshot& snapshot, const std::string& directory,
+                                           std::string_view name, const std::string& spelled) {
+  if (EntryExists(spelled)) {
+    if (!snapshot.Folded().Contains(name)) snapshot.Apply(std::string(name), true);
+    return std::string(name);
+  }
+  for (const std::string& match : snapshot.Folded().Matching(name)) {
+    if (EntryExists(Join(directory, match))) return match;
+    snapshot.Apply(match, false);
+  }
+  return std::nullopt;
 }
 
 // Called with the lock held. The watch and the state are taken before the entries, so that a
-// change while they are read shows as one.
+// change while they are read shows as one. The snapshot is kept where it may answer again: under
+// the notices, for a batch without them, or already settled.
 std::shared_ptr<Entries> ReadAfresh(Kept& kept, const char* path) {
   kept.Forget();
   timespec now;
   ::clock_gettime(CLOCK_REALTIME, &now);
   UniqueFd fd(::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd.IsOpen()) return nullptr;
-  bool keeps = KeepsDirectoryTimes(fd.Get());
-  bool watched = keeps && g_watch && kept.notices.Watch(fd.Get());
+  bool provable = KeepsDirectoryTimes(fd.Get());
+  bool watched = provable && g_watch && kept.notices.Watch(fd.Get());
   struct stat info {};
-  if (::fstat(fd.Get(), &info) != 0) return nullptr;
-  Snapshot snapshot{StateOf(info), SettledBefore(info, now), nullptr, {}, std::nullopt};
-  std::optional<Entries> entries = ReadEntries(fd.Get(), info, snapshot.followed);
-  if (!entries) return nullptr;
-  snapshot.entries = std::make_shared<Entries>(std::move(*entries));
-  if (!keeps || !(snapshot.settled || watched)) {
+  std::optional<Entries> entries;
+  Snapshot snapshot{{}, false, provable, watched, nullptr, {}};
+  if (::fstat(fd.Get(), &info) == 0) entries = ReadEntries(fd.Get(), info, snapshot.followed);
+  if (!entries) {
     kept.notices.Stop();
-    return snapshot.entries;
+    return nullptr;
   }
+  snapshot.state = StateOf(info);
+  snapshot.settled = SettledBefore(info, now);
+  snapshot.entries = std::make_shared<Entries>(std::move(*entries));
+  if (!g_watch && !(provable && snapshot.settled)) return snapshot.entries;
   kept.snapshot = std::move(snapshot);
   kept.path = path;
   return kept.snapshot->entries;
-}
-
-// The kept snapshot if the directory is still as it was, else a fresh read (kept if it may be).
-std::shared_ptr<Entries> Current(Kept& kept, const char* path) {
-  struct stat info;
-  if (::stat(path, &info) == 0 && StillAsKept(kept, info)) return kept.snapshot->entries;
-  return ReadAfresh(kept, path);
-}
-
-// Every link followed again, with the lock held.
-void Refollow(Snapshot& snapshot, const char* path) {
-  if (snapshot.followed.empty()) return;
-  UniqueFd fd(::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd.IsOpen()) return;
-  for (std::size_t index : snapshot.followed) {
-    EntryKind kind = FollowedKindOf(fd.Get(), (*snapshot.entries)[index].name.c_str());
-    if (kind != (*snapshot.entries)[index].kind) snapshot.Changing()[index].kind = kind;
-  }
 }
 
 std::optional<std::string> FirstMatch(const Entries& entries, std::string_view name) {
@@ -207,12 +279,13 @@ std::shared_ptr<const std::vector<DirectoryEntry>> DirectoryEntries(const std::s
   Kept& kept = KeptSnapshot();
   kept.AwaitEarlyRead();
   std::lock_guard lock(kept.mutex);
-  std::shared_ptr<Entries> entries = Current(kept, PathOf(path));
-  if (kept.snapshot && entries == kept.snapshot->entries) {
-    Refollow(*kept.snapshot, PathOf(path));
+  const char* directory = PathOf(path);
+  struct stat info;
+  if (::stat(directory, &info) == 0 && kept.Holds(info) && Current(kept, info)) {
+    kept.snapshot->List(directory);
     return kept.snapshot->entries;
   }
-  return entries;
+  return ReadAfresh(kept, directory);
 }
 
 NameSearch FindEntry(const std::string& directory, std::string_view name) {
@@ -224,23 +297,29 @@ NameSearch FindEntry(const std::string& directory, std::string_view name) {
   NameSearch search{::stat(path, &info) == 0, std::nullopt};
   if (!search.directoryFound) return search;
   std::string spelled = Join(directory, name);
-  if (!StillAsKept(kept, info)) {
-    if (EntryExists(spelled)) {
-      search.entry = name;
+  if (kept.Holds(info)) {
+    if (Current(kept, info)) {
+      search.entry = kept.snapshot->Resolve(name, spelled);
       return search;
     }
-    std::shared_ptr<Entries> entries = ReadAfresh(kept, path);
-    if (!entries) return search;
-    // A read that may not be kept is asked once: searching it costs less than indexing it.
-    if (!kept.snapshot) {
-      search.entry = FirstMatch(*entries, name);
+    if (BatchUnderWay(kept)) {
+      search.entry = ResolveFromSeen(*kept.snapshot, directory, name, spelled);
       return search;
     }
+    // The notices that told of a change are taken: the next use must not take their absence for
+    // no change.
+    kept.Forget();
   }
-  const std::string* folded = kept.snapshot->FirstFoldingAs(name);
-  if (!folded) return search;
-  // Only a name that folds as some entry does can be one itself.
-  search.entry = *folded == name || !EntryExists(spelled) ? *folded : std::string(name);
+  // The snapshot of another directory stays for its next use: a batch may find its sources in one
+  // and write into another.
+  if (EntryExists(spelled)) {
+    search.entry = name;
+    return search;
+  }
+  std::shared_ptr<Entries> entries = ReadAfresh(kept, path);
+  if (!entries) return search;
+  // A read that may answer no other question is asked once: searching it costs less than indexing.
+  search.entry = kept.snapshot ? kept.snapshot->Resolve(name, spelled) : FirstMatch(*entries, name);
   return search;
 }
 
@@ -270,16 +349,14 @@ void NoteNewEntry(const std::string& path, bool replaced) {
   Kept& kept = KeptSnapshot();
   kept.AwaitEarlyRead();
   std::lock_guard lock(kept.mutex);
-  // Without notices, the new entry's times cannot be told from another's: the next use reads.
-  if (!kept.snapshot || !kept.notices.Watching()) return;
-  // Its notice is taken with the next use's: until then nothing could tell it from another's.
+  if (!kept.snapshot) return;
   if (PathOf(directory) != kept.path) {
     struct stat info;
     // The same directory, spelled otherwise.
-    if (::stat(PathOf(directory), &info) != 0 ||
-        !StateOf(info).SameDirectory(kept.snapshot->state)) {
-      return;
-    }
+    if (::stat(PathOf(directory), &info) != 0 || !kept.Holds(info)) return;
   }
-  kept.ownEntries.emplace_back(path.substr(slash + 1), replaced);
+  kept.snapshot->ownEntries = true;
+  // Under the notices, the entry's own notice tells of it with the next use. An entry replaced is
+  // one that the look-up which decided has already seen.
+  if (!kept.snapshot->watched && !replaced) kept.snapshot->Apply(path.substr(slash + 1), true);
 }

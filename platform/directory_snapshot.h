@@ -9,13 +9,14 @@
 #include "directory_entries.h"
 
 // One snapshot of one directory serves both the listings and the case-insensitive resolver, so
-// that the two can never disagree and a directory is read once for both. It is kept while the
-// directory provably has not changed: the same directory, its times, size and link count as they
-// were, on a file system that keeps them; and either already old when it was read (so that a
-// change straight after the read cannot carry the same times) or watched by the kernel's notices
-// of changes since before it was read. Under that watch, the program's own new entries join the
-// snapshot without a reread (a batch into one directory stays linear), while any other change
-// makes the next use read afresh.
+// that the two can never disagree and a directory is read once for both. It is kept while it
+// provably is the directory as it is now: on a file system that keeps a directory's times and
+// gives notice of its changes, either watched by the kernel's notices of changes since before it
+// was read, each notice then joining the snapshot whoever made the change (a batch into one
+// directory stays linear, another program busy beside it too), or already old when it was read
+// (so that a change straight after the read cannot carry the same times) while its times, size
+// and link count stay as they were. Any other change makes the next use read afresh, but for a
+// batch's look-ups where the kernel gives no notices: see NoteNewEntry.
 
 // The entries of the directory, "." and ".." left out, links followed afresh (a link's target can
 // change without its directory changing). Null when it cannot be read.
@@ -37,12 +38,15 @@ NameSearch FindEntry(const std::string& directory, std::string_view name);
 void StartReadingDirectory(const std::string& path);
 
 // Whether a snapshot may be kept under the kernel's notices of changes (the default), which let
-// the program's own new entries join it without a read. Ending the watch, at the latest when the
-// program ends, waits some milliseconds for the kernel: a program that looks into a directory only
-// once (a single conversion) ends sooner without, its snapshot kept only where it has settled.
+// each change join it without a read. Ending the watch, at the latest when the program ends,
+// waits some milliseconds for the kernel: a program that looks into a directory only once (a
+// single conversion) ends sooner without, its snapshot kept only where it has settled.
 void WatchForChanges(bool watch);
 
 // An entry that the program has just put in place itself, a regular file, new or in place of the
-// entry of that name: the snapshot of its directory learns of it and stays kept, unless the
-// directory has changed in any other way meanwhile.
+// entry of that name: a batch is under way in its directory. Under the notices, the entry's notice
+// tells of it. Where the notices are wanted but the kernel gives none, the batch's later look-ups
+// in that directory answer from what it has seen (the read made once it had begun, its own
+// entries, each entry found since, the spelling asked for looked up first) rather than read the
+// directory again for each name; the next listing reads it afresh.
 void NoteNewEntry(const std::string& path, bool replaced);

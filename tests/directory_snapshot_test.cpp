@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -69,6 +71,43 @@ class DirectorySnapshotTest : public testing::Test {
   }
 
   TempDir dir;
+};
+
+// Another program that makes and removes a file of its own, over and over, beside the batch (a
+// recorder, a sync client), for the lifetime of the object.
+class BusyNeighbour {
+ public:
+  explicit BusyNeighbour(const fs::path& directory) {
+    int started[2];
+    if (::pipe(started) != 0) return;
+    m_pid = ::fork();
+    if (m_pid == 0) {
+      ::close(started[0]);
+      std::string scratch = (directory / "scratch.tmp").string();
+      for (;;) {
+        ::close(::open(scratch.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        ::unlink(scratch.c_str());
+        ::close(started[1]);
+      }
+    }
+    ::close(started[1]);
+    char none;
+    // Its first change made, it closes its end.
+    (void)!::read(started[0], &none, 1);
+    ::close(started[0]);
+  }
+  ~BusyNeighbour() {
+    if (m_pid <= 0) return;
+    ::kill(m_pid, SIGKILL);
+    ::waitpid(m_pid, nullptr, 0);
+  }
+  BusyNeighbour(const BusyNeighbour&) = delete;
+  BusyNeighbour& operator=(const BusyNeighbour&) = delete;
+
+  bool IsBusy() const { return m_pid > 0; }
+
+ private:
+  pid_t m_pid = -1;
 };
 
 // Each change shows to the resolver and the listing alike, whether it comes straight after the
@@ -135,7 +174,8 @@ TEST_F(DirectorySnapshotTest, AChangeByAnotherProcessIsSeenByBoth) {
 }
 
 // A batch into one directory reads it once: the snapshot learns of each entry the program makes,
-// and the resolver and the listing both know it, while another process's entry still shows.
+// and the resolver and the listing both know it, while another process's entry still shows, told
+// by its notice.
 TEST_F(DirectorySnapshotTest, OwnEntriesJoinTheSnapshotWithoutARead) {
   WriteFile(dir / "source.raw", {});
   ASSERT_EQ(Found("OUT-0.WAV"), std::nullopt);
@@ -147,7 +187,8 @@ TEST_F(DirectorySnapshotTest, OwnEntriesJoinTheSnapshotWithoutARead) {
 
   ByAnotherProcess([&] { WriteFile(dir / "other.wav", {}); });
   EXPECT_EQ(Found("OTHER.WAV"), "other.wav");
-  EXPECT_EQ(g_directoryReads, reads + 1);
+  EXPECT_EQ(Listed().size(), 22u);
+  EXPECT_EQ(g_directoryReads, reads);
 }
 
 // The program's own entry changes the directory's times, which then cannot tell whether its mode or
@@ -179,6 +220,37 @@ TEST_F(DirectorySnapshotTest, AFileInPlaceOfAFifoIsListedAsAFile) {
   ASSERT_EQ(kindListed(), EntryKind::Other);
   MakeOwnEntry("OUT.WAV");
   EXPECT_EQ(kindListed(), EntryKind::RegularFile);
+}
+
+// Beside a program that changes the directory between any two of the batch's look-ups, the notices
+// tell what changed: the batch reads the directory once, and what that program makes meanwhile at
+// an output's name, spelled so or in another case, is found and replaced, not written beside.
+TEST_F(DirectorySnapshotTest, ABatchBesideABusyProgramReadsOnceAndFindsWhatItMakes) {
+  BusyNeighbour neighbour(dir.path());
+  ASSERT_TRUE(neighbour.IsBusy());
+  ASSERT_EQ(Found("OUT-0.WAV"), std::nullopt);
+  int reads = g_directoryReads;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 100; ++i) {
+    std::string name = "OUT-" + std::to_string(i) + ".WAV";
+    if (i == 50) {
+      ByAnotherProcess([&] {
+        WriteFile(dir / "out-70.wav", PatternBytes(3));
+        WriteFile(dir / "OUT-80.WAV", PatternBytes(3));
+      });
+    }
+    MakeOwnEntry(name);
+    expected.push_back(i == 70 ? "out-70.wav" : name);
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(fs::file_size(dir / "out-70.wav"), 0u);
+  EXPECT_EQ(fs::file_size(dir / "OUT-80.WAV"), 0u);
+  EXPECT_EQ(g_directoryReads, reads);
+
+  std::vector<std::string> listed = Listed();
+  std::erase(listed, "scratch.tmp");
+  EXPECT_EQ(listed, expected);
+  EXPECT_EQ(g_directoryReads, reads);
 }
 
 }  // namespace
