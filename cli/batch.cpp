@@ -99,7 +99,7 @@ std::optional<std::string> OutputDirectoryOf(const BatchRequest& request,
 
 Outcome Convert(const std::string& file, const std::optional<std::string>& fullPath,
                 const BatchRequest& request, const std::optional<std::string>& outputDirectory,
-                const BatchSources& sources) {
+                BatchSources& sources) {
   ClearFailureCause();
   if (!fullPath) return Unreachable({file}, file);
   if (request.outputDirectory && !outputDirectory) {
@@ -115,12 +115,11 @@ Outcome Convert(const std::string& file, const std::optional<std::string>& fullP
   if (!conversion) return EngineOutcome(subject);
   const std::optional<DestinationPlace>& place = conversion->place;
   if (request.noClobber && place && place->exists) {
-    return {"skipped: " + QuotedIfUnprintable(place->entry) + " exists", false};
+    return {"skipped: " + QuotedIfUnprintable(subject.shown.Show(place->entry)) + " exists", false};
   }
   conversion->replaceNothing = request.noClobber;
-  if (std::optional<std::string_view> source =
-          sources.ReplacedBy(place ? place->Replaced() : std::nullopt)) {
-    return ReplacesASource(conversion->destination, *source);
+  if (std::optional<std::string_view> source = place ? sources.ReplacedBy(*place) : std::nullopt) {
+    return ReplacesASource(subject.shown.Show(conversion->destination), *source);
   }
   CompleteConversion(*conversion, request.sampleRate);
   Outcome outcome = EngineOutcome(subject);

@@ -1,18 +1,22 @@
 #include "batch_sources.h"
 
-#include "platform/file_identity.h"
-
 void BatchSources::Add(std::string_view named, const std::string& fullPath) {
+  std::optional<ExistingFile> file = FindExistingFile(fullPath);
+  if (!file) return;
   // A file named twice is reported by its first name.
-  if (std::optional<FileIdentity> identity = IdentityOfExisting(fullPath)) {
-    m_named.try_emplace(*identity, named);
+  m_named.try_emplace(file->identity, named);
+  if (std::optional<std::string> folded = m_folding.FoldedPathOf(file->path)) {
+    m_namedByFoldedPath.try_emplace(std::move(*folded), named);
   }
 }
 
-std::optional<std::string_view> BatchSources::ReplacedBy(
-    const std::optional<FileIdentity>& replaced) const {
+std::optional<std::string_view> BatchSources::ReplacedBy(const DestinationPlace& place) {
+  std::optional<FileIdentity> replaced = place.Replaced();
   if (!replaced) return std::nullopt;
-  auto found = m_named.find(*replaced);
-  if (found == m_named.end()) return std::nullopt;
+  if (auto found = m_named.find(*replaced); found != m_named.end()) return found->second;
+  std::optional<std::string> folded = m_folding.FoldedPathOf(place.written->path);
+  if (!folded) return std::nullopt;
+  auto found = m_namedByFoldedPath.find(*folded);
+  if (found == m_namedByFoldedPath.end()) return std::nullopt;
   return found->second;
 }

@@ -5,20 +5,25 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/case_folding.h"
+#include "platform/destination_file.h"
 #include "platform/file_identity.h"
 
 // The files that one convert command reads, so that none of its outputs replaces one of them,
 // whether that file is converted before or after. Taken once, before the first conversion, so that
-// each output is checked in constant time.
+// each output is checked in constant time. A file is one of them by its identity, and where its
+// directory folds case and may number each spelling on its own, by its folded path too.
 class BatchSources {
  public:
   // A file as the user named it (the name must outlive this), with the full path it stands for.
   void Add(std::string_view named, const std::string& fullPath);
 
-  // The source, as the user named it, that is the file an output would replace; nothing when it is
+  // The source, as the user named it, that writing at the place would replace; nothing when it is
   // none of them.
-  std::optional<std::string_view> ReplacedBy(const std::optional<FileIdentity>& replaced) const;
+  std::optional<std::string_view> ReplacedBy(const DestinationPlace& place);
 
  private:
   std::unordered_map<FileIdentity, std::string_view, FileIdentityHash> m_named;
+  std::unordered_map<std::string, std::string_view> m_namedByFoldedPath;
+  CaseFoldingDirectories m_folding;
 };

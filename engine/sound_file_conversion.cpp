@@ -5,12 +5,14 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <string_view>
 
 #include "conversion_error.h"
 #include "platform/ascii_case.h"
 #include "platform/failure_cause.h"
 #include "platform/spliced_copy.h"
 #include "platform/system_memory.h"
+#include "platform/utf8.h"
 #include "sound_source.h"
 #include "wave_header.h"
 
@@ -37,14 +39,22 @@ bool Failed(ConversionError error) {
   return false;
 }
 
+// The character before the extension's dot is changed; in a name that is valid UTF-8, all the bytes
+// of that character, so that the name stays valid. Elsewhere the byte.
 void AvoidSameName(std::string& destination) {
   std::size_t nameStart = destination.rfind('/') + 1;
   std::size_t dot = destination.rfind('.');
   // A dot in a directory, or a name's leading dot, starts no extension.
   if (dot == std::string::npos || dot <= nameStart) dot = destination.size();
   if (dot == nameStart) return;
-  char& marked = destination[dot - 1];
-  marked = marked == '1' ? '2' : '1';
+  std::size_t marked = dot - 1;
+  if (IsValidUtf8(std::string_view(destination).substr(nameStart))) {
+    while (marked > nameStart && (static_cast<unsigned char>(destination[marked]) & 0xc0) == 0x80) {
+      --marked;
+    }
+  }
+  char mark = destination.substr(marked, dot - marked) == "1" ? '2' : '1';
+  destination.replace(marked, dot - marked, 1, mark);
 }
 
 // The block to copy `length` bytes through. A small sound needs no more than itself; short of

@@ -18,6 +18,10 @@ struct FileIdentityHash {
   std::size_t operator()(const FileIdentity& identity) const;
 };
 
-// The file that opening the path reads: found without regard to case, links followed. Nothing when
-// there is none.
-std::optional<FileIdentity> IdentityOfExisting(const std::string& path);
+// The file that opening the path reads: found without regard to case, links followed, with the path
+// of the entry that led to it. Nothing when there is none.
+struct ExistingFile {
+  std::string path;
+  FileIdentity identity;
+};
+std::optional<ExistingFile> FindExistingFile(const std::string& path);

@@ -33,6 +33,7 @@ struct CliRun {
   std::string alsaConfig = "capture.conf";
   std::optional<rlim_t> fileSizeLimit = {};  // with SIGXFSZ's default action, as a shell leaves it
   std::string standardOutput = {};           // the log file when empty
+  std::filesystem::path directory = {};      // the test's directory when empty
 };
 
 // Runs the built quavermill-cli in the test's directory, as a shell would start it.
@@ -40,7 +41,8 @@ class CliTest : public testing::Test {
  protected:
   pid_t Start(const CliRun& run) {
     std::string out = run.standardOutput.empty() ? (logs / "out").string() : run.standardOutput;
-    std::string command = "cd '" + dir.path().string() + "' && ALSA_CONFIG_PATH='" +
+    fs::path directory = run.directory.empty() ? dir.path() : run.directory;
+    std::string command = "cd '" + directory.string() + "' && ALSA_CONFIG_PATH='" +
                           QUAVERMILL_TEST_ALSA_DIR + "/" + run.alsaConfig +
                           "' QUAVERMILL_CAPTURE='" + (logs / "captured.raw").string() + "' exec '" +
                           QUAVERMILL_CLI + "' " + run.arguments + " >'" + out + "' 2>'" +
@@ -66,6 +68,7 @@ class CliTest : public testing::Test {
   }
   CliResult Run(const CliRun& run) { return Finish(Start(run)); }
   CliResult Run(const std::string& arguments) { return Run(CliRun{.arguments = arguments}); }
+  void ExpectOwnSourcesKept(const std::filesystem::path& root, bool foldsCase);
 
   TempDir dir;
   TempDir logs;
@@ -366,8 +369,7 @@ TEST_F(CliTest, NoClobberLeavesAnExistingOutputAndSaysSo) {
 
   CliResult result = Run("convert --no-clobber bell.raw gong.raw");
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err,
-            "quavermill-cli: bell.raw: skipped: " + (dir / "bell.wav").string() + " exists\n");
+  EXPECT_EQ(result.err, "quavermill-cli: bell.raw: skipped: bell.wav exists\n");
   EXPECT_EQ(ReadFile(dir / "bell.wav"), PatternBytes(7, 9));
   EXPECT_EQ(fs::file_size(dir / "GONG.WAV"), 94u);
 
@@ -385,6 +387,12 @@ struct Tree {
   bool operator==(const Tree&) const = default;
 };
 
+std::string UpperCase(std::string name) {
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return name;
+}
+
 Tree Snapshot(const fs::path& root) {
   Tree tree;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -398,105 +406,115 @@ Tree Snapshot(const fs::path& root) {
   return tree;
 }
 
+struct Refusal {
+  std::string file;         // as named on the command line
+  std::string destination;  // in the test's directory, as the program spells it
+  std::string source;       // the one it would have replaced, as named
+};
+struct Output {
+  std::string path;  // as it ends up on disk
+  std::string from;  // the source's path on disk, before the command
+};
+struct OwnSourceCase {
+  const char* name;
+  std::vector<std::string> waves, raws;
+  std::vector<std::pair<std::string, std::string>> links;  // link, target
+  std::string arguments;
+  std::vector<Refusal> refused;
+  std::vector<Output> written;
+};
+const OwnSourceCase kOwnSourceCases[] = {
+    {"each take's guard name is the other take",
+     {"take1.wav", "take2.wav"},
+     {"gong.raw"},
+     {},
+     "convert -r 11000 take1.wav take2.wav gong.raw",
+     {{"take1.wav", "TAKE2.WAV", "take2.wav"}, {"take2.wav", "TAKE1.WAV", "take1.wav"}},
+     {{"GONG.WAV", "gong.raw"}}},
+    {"the same, the other way round",
+     {"take1.wav", "take2.wav"},
+     {"gong.raw"},
+     {},
+     "convert -r 11000 gong.raw take2.wav take1.wav",
+     {{"take2.wav", "TAKE1.WAV", "take1.wav"}, {"take1.wav", "TAKE2.WAV", "take2.wav"}},
+     {{"GONG.WAV", "gong.raw"}}},
+    {"a raw file's output is the user's own WAVE file",
+     {"BELL.WAV"},
+     {"bell.raw"},
+     {},
+     "convert -r 11000 bell.raw BELL.WAV",
+     {{"bell.raw", "BELL.WAV", "BELL.WAV"}},
+     {{"BEL1.WAV", "BELL.WAV"}}},
+    {"the WAVE file spelled otherwise",
+     {"BELL.WAV"},
+     {"bell.raw"},
+     {},
+     "convert -r 11000 ./Bell.Wav bell.raw",
+     {{"bell.raw", "BELL.WAV", "./Bell.Wav"}},
+     {{"BEL1.WAV", "BELL.WAV"}}},
+    {"into an output directory that holds a source",
+     {"out/bell.wav"},
+     {"bell.raw"},
+     {},
+     "convert -r 11000 -o out bell.raw out/bell.wav",
+     {{"bell.raw", "out/BELL.WAV", "out/bell.wav"}},
+     {{"out/BEL1.WAV", "out/bell.wav"}}},
+    {"the output is a link to a source",
+     {},
+     {"bell.raw", "store/take.raw"},
+     {{"BELL.WAV", "store/take.raw"}},
+     "convert -r 11000 bell.raw store/take.raw",
+     {{"bell.raw", "BELL.WAV", "store/take.raw"}},
+     {{"store/TAKE.WAV", "store/take.raw"}}},
+    {"a source named through a link",
+     {"BELL.WAV"},
+     {"bell.raw"},
+     {{"echo.wav", "BELL.WAV"}},
+     "convert -r 11000 bell.raw echo.wav",
+     {{"bell.raw", "BELL.WAV", "echo.wav"}},
+     {{"ECH1.WAV", "BELL.WAV"}}},
+    // One file into its own name is not a batch of two: its guard name is written, whatever it
+    // holds.
+    {"a single take still replaces its guard name",
+     {"take1.wav", "take2.wav"},
+     {},
+     {},
+     "convert -r 11000 take1.wav",
+     {},
+     {{"take2.wav", "take1.wav"}}},
+};
+
 // One convert command never replaces a file it reads, before or after reading it, however the
-// file is reached; the rest of the command is still done.
-TEST_F(CliTest, ABatchNeverReplacesItsOwnSources) {
-  struct Refusal {
-    std::string file;         // as named on the command line
-    std::string destination;  // in the test's directory, as the program spells it
-    std::string source;       // the one it would have replaced, as named
-  };
-  struct Output {
-    std::string path;  // as it ends up on disk
-    std::string from;  // the source's path on disk, before the command
-  };
-  struct Case {
-    const char* name;
-    std::vector<std::string> waves, raws;
-    std::vector<std::pair<std::string, std::string>> links;  // link, target
-    std::string arguments;
-    std::vector<Refusal> refused;
-    std::vector<Output> written;
-  };
-  const Case cases[] = {
-      {"each take's guard name is the other take",
-       {"take1.wav", "take2.wav"},
-       {"gong.raw"},
-       {},
-       "convert -r 11000 take1.wav take2.wav gong.raw",
-       {{"take1.wav", "TAKE2.WAV", "take2.wav"}, {"take2.wav", "TAKE1.WAV", "take1.wav"}},
-       {{"GONG.WAV", "gong.raw"}}},
-      {"the same, the other way round",
-       {"take1.wav", "take2.wav"},
-       {"gong.raw"},
-       {},
-       "convert -r 11000 gong.raw take2.wav take1.wav",
-       {{"take2.wav", "TAKE1.WAV", "take1.wav"}, {"take1.wav", "TAKE2.WAV", "take2.wav"}},
-       {{"GONG.WAV", "gong.raw"}}},
-      {"a raw file's output is the user's own WAVE file",
-       {"BELL.WAV"},
-       {"bell.raw"},
-       {},
-       "convert -r 11000 bell.raw BELL.WAV",
-       {{"bell.raw", "BELL.WAV", "BELL.WAV"}},
-       {{"BEL1.WAV", "BELL.WAV"}}},
-      {"the WAVE file spelled otherwise",
-       {"BELL.WAV"},
-       {"bell.raw"},
-       {},
-       "convert -r 11000 ./Bell.Wav bell.raw",
-       {{"bell.raw", "BELL.WAV", "./Bell.Wav"}},
-       {{"BEL1.WAV", "BELL.WAV"}}},
-      {"into an output directory that holds a source",
-       {"out/bell.wav"},
-       {"bell.raw"},
-       {},
-       "convert -r 11000 -o out bell.raw out/bell.wav",
-       {{"bell.raw", "out/BELL.WAV", "out/bell.wav"}},
-       {{"out/BEL1.WAV", "out/bell.wav"}}},
-      {"the output is a link to a source",
-       {},
-       {"bell.raw", "store/take.raw"},
-       {{"BELL.WAV", "store/take.raw"}},
-       "convert -r 11000 bell.raw store/take.raw",
-       {{"bell.raw", "BELL.WAV", "store/take.raw"}},
-       {{"store/TAKE.WAV", "store/take.raw"}}},
-      {"a source named through a link",
-       {"BELL.WAV"},
-       {"bell.raw"},
-       {{"echo.wav", "BELL.WAV"}},
-       "convert -r 11000 bell.raw echo.wav",
-       {{"bell.raw", "BELL.WAV", "echo.wav"}},
-       {{"ECH1.WAV", "BELL.WAV"}}},
-      // One file into its own name is not a batch of two: its guard name is written, whatever it
-      // holds.
-      {"a single take still replaces its guard name",
-       {"take1.wav", "take2.wav"},
-       {},
-       {},
-       "convert -r 11000 take1.wav",
-       {},
-       {{"take2.wav", "take1.wav"}}},
+// file is reached; the rest of the command is still done. Each case is made afresh in `root`. On a
+// file system that folds case (and holds no links), a file put in place of another may take its
+// own spelling of the name, so the names are compared in upper case there.
+void CliTest::ExpectOwnSourcesKept(const fs::path& root, bool foldsCase) {
+  auto seen = [&](Tree tree) {
+    if (!foldsCase) return tree;
+    Tree folded;
+    for (auto& [name, bytes] : tree.files) folded.files[UpperCase(name)] = std::move(bytes);
+    return folded;
   };
   unsigned seed = 0;
-  for (const Case& c : cases) {
+  for (const OwnSourceCase& c : kOwnSourceCases) {
+    if (!c.links.empty() && foldsCase) continue;
     SCOPED_TRACE(c.name);
-    fs::remove_all(dir.path());
-    fs::create_directories(dir / "out");
-    fs::create_directories(dir / "store");
+    for (const auto& entry : fs::directory_iterator(root)) fs::remove_all(entry.path());
+    fs::create_directories(root / "out");
+    fs::create_directories(root / "store");
     for (const std::string& wave : c.waves) {
-      WriteFile(dir / wave, Concat(ExpectedHeader(60, 8000), PatternBytes(60, ++seed)));
+      WriteFile(root / wave, Concat(ExpectedHeader(60, 8000), PatternBytes(60, ++seed)));
     }
-    for (const std::string& raw : c.raws) WriteFile(dir / raw, PatternBytes(70, ++seed));
-    for (const auto& [link, target] : c.links) fs::create_symlink(dir / target, dir / link);
-    Tree before = Snapshot(dir.path());
+    for (const std::string& raw : c.raws) WriteFile(root / raw, PatternBytes(70, ++seed));
+    for (const auto& [link, target] : c.links) fs::create_symlink(root / target, root / link);
+    Tree before = Snapshot(root);
 
-    CliResult result = Run(c.arguments);
+    CliResult result = Run(CliRun{.arguments = c.arguments, .directory = root});
 
     std::string reports;
     for (const Refusal& refusal : c.refused) {
       reports += "quavermill-cli: " + refusal.file + ": File I/O Error: writing " +
-                 (dir / refusal.destination).string() + " would replace " + refusal.source +
+                 refusal.destination + " would replace " + refusal.source +
                  ", a source of this command\n";
     }
     EXPECT_EQ(result.err, reports);
@@ -510,8 +528,18 @@ TEST_F(CliTest, ABatchNeverReplacesItsOwnSources) {
       }
       expected.files[output.path] = Concat(ExpectedHeader(source.size(), 11000), source);
     }
-    EXPECT_EQ(Snapshot(dir.path()), expected);
+    EXPECT_EQ(seen(Snapshot(root)), seen(expected));
   }
+}
+
+TEST_F(CliTest, ABatchNeverReplacesItsOwnSources) { ExpectOwnSourcesKept(dir.path(), false); }
+
+// There every spelling of a name opens the one file, each with an inode number of its own; FAT
+// holds no links.
+TEST_F(CliTest, ABatchNeverReplacesItsOwnSourcesOnACaseFoldingFileSystem) {
+  FatMount fat;
+  if (!fat.IsMounted()) GTEST_SKIP() << "no FAT mount through FUSE here";
+  ExpectOwnSourcesKept(fat.path(), true);
 }
 
 // Each failure says why, as coreutils does: the message, the path that failed where it is not the
@@ -602,8 +630,7 @@ TEST_F(CliTest, VerboseNamesEachFileWrittenAsCpDoes) {
   result = Run("convert -vn -o out bell.raw takes/gong.raw");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "'takes/gong.raw' -> 'out/GONG.WAV'\n");
-  EXPECT_EQ(result.err,
-            "quavermill-cli: bell.raw: skipped: " + (dir / "out/BELL.WAV").string() + " exists\n");
+  EXPECT_EQ(result.err, "quavermill-cli: bell.raw: skipped: out/BELL.WAV exists\n");
 
   // Written all the same where its name cannot be printed, but that is a failure.
   fs::remove(dir / "BELL.WAV");
@@ -719,9 +746,7 @@ TEST_F(CliTest, FailuresEscapeWhatCouldActOnATerminalAndShowAnEmptyName) {
        "convert -o " + ShellWord("new\xc2\x9b") + " bell.raw",
        "quavermill-cli: bell.raw: File I/O Error: 'new'$'\\302\\233': No such file or directory\n"},
       {"an output kept by --no-clobber", "convert -n " + ShellWord("\xc2\x9b.raw"),
-       "quavermill-cli: ''$'\\302\\233''.raw': skipped: '" + dir.path().string() +
-           "/'$'\\302\\233''.WAV' exists\n",
-       0},
+       "quavermill-cli: ''$'\\302\\233''.raw': skipped: ''$'\\302\\233''.WAV' exists\n", 0},
   };
   Tree before = Snapshot(dir.path());
   for (const Case& c : cases) {

@@ -256,6 +256,40 @@ TEST_F(ConversionTest, SameNameGuardChangesTheFileNameNotADottedDirectory) {
   EXPECT_FALSE(fs::exists(dir / "MY1SAMPLES"));
 }
 
+// In a name that is valid UTF-8 the guard changes a whole character, so the name stays valid; in
+// one that is not, the byte.
+TEST_F(ConversionTest, SameNameGuardChangesTheCharacterBeforeTheDot) {
+  const struct {
+    const char* name;
+    std::string source, written;
+  } cases[] = {
+      {"a two-byte character", "\xc3\xa9.wav", "1.WAV"},
+      {"after ASCII", "cl\xc3\xa9.wav", "CL1.WAV"},
+      {"a four-byte character", "a\xf0\x9f\x94\x94.wav", "A1.WAV"},
+      {"a one after a character",
+       "\xc3\xa9"
+       "1.wav",
+       "\xc3\xa9"
+       "2.WAV"},
+      {"a stray byte keeps the byte rule", "x\xc3\xa9\xff.wav",
+       "X\xc3\xa9"
+       "1.WAV"},
+      {"a cut character keeps the byte rule", "x\xc3.wav", "X1.WAV"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::byte> body = PatternBytes(80, 6);
+    WriteFile(dir / c.source, Concat(ExpectedHeader(80, 8000), body));
+    std::string destination = c.source.substr(0, c.source.size() - 4) + ".WAV";
+    for (char& letter : destination) {
+      if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    }
+
+    ASSERT_TRUE(Convert(c.source, destination, 11000));
+    EXPECT_EQ(ReadFile(dir / c.written), Concat(ExpectedHeader(80, 11000), body));
+  }
+}
+
 TEST_F(ConversionTest, FindsFilesWhateverTheirCaseAndReplacesAMatchingDestination) {
   std::vector<std::byte> samples = PatternBytes(700, 5);
   fs::create_directory(dir / "Sounds");

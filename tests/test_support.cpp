@@ -136,6 +136,12 @@ bool IsFuse(const std::filesystem::path& path) {
   return ::statfs(path.c_str(), &info) == 0 && info.f_type == kFuseSuperMagic;
 }
 
+void Unmount(const std::filesystem::path& point) {
+  std::string command = "fusermount3 -u '" + point.string() + "' 2>/dev/null || umount '" +
+                        point.string() + "' 2>/dev/null";
+  (void)!std::system(command.c_str());
+}
+
 }  // namespace
 
 FuseMount::FuseMount(const std::filesystem::path& directory) {
@@ -146,9 +152,19 @@ FuseMount::FuseMount(const std::filesystem::path& directory) {
 }
 
 FuseMount::~FuseMount() {
-  if (!m_mounted) return;
-  std::string point = path().string();
-  std::string command =
-      "fusermount3 -u '" + point + "' 2>/dev/null || umount '" + point + "' 2>/dev/null";
-  (void)!std::system(command.c_str());
+  if (m_mounted) Unmount(path());
+}
+
+FatMount::FatMount() : m_point(m_work / "fat") {
+  if (::access("/dev/fuse", R_OK | W_OK) != 0) return;
+  std::filesystem::create_directory(m_point);
+  std::string image = (m_work / "fat.img").string();
+  std::string command = "PATH=\"$PATH:/usr/sbin:/sbin\" mkfs.vfat -C '" + image +
+                        "' 16384 >/dev/null 2>&1 && fusefat -o rw+ '" + image + "' '" +
+                        m_point.string() + "' >/dev/null 2>&1";
+  m_mounted = std::system(command.c_str()) == 0 && IsFuse(m_point);
+}
+
+FatMount::~FatMount() {
+  if (m_mounted) Unmount(m_point);
 }

@@ -90,3 +90,23 @@ class FuseMount {
   TempDir m_point;
   bool m_mounted = false;
 };
+
+// A FAT image made by mkfs.vfat and mounted through FUSE by fusefat, for the life of the object: a
+// file system that folds case itself, gives each spelling of a name its own inode number, and
+// offers neither unnamed files, links nor a rename that refuses to replace. Not mounted where FUSE
+// or either tool cannot be had.
+class FatMount {
+ public:
+  FatMount();
+  ~FatMount();
+  FatMount(const FatMount&) = delete;
+  FatMount& operator=(const FatMount&) = delete;
+
+  bool IsMounted() const { return m_mounted; }
+  const std::filesystem::path& path() const { return m_point; }
+
+ private:
+  TempDir m_work;  // the image and the mount point
+  std::filesystem::path m_point;
+  bool m_mounted = false;
+};

@@ -1,0 +1,72 @@
+#include "case_folding.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+#include "ascii_case.h"
+#include "directory_entries.h"
+
+namespace {
+
+std::string SwappedAsciiCase(std::string name) {
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') {
+      c = UpperAscii(c);
+    } else if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return name;
+}
+
+// Whether the directory holds entries of both names; nothing where it cannot be read.
+std::optional<bool> ListsBoth(const std::string& directory, std::string_view a,
+                              std::string_view b) {
+  std::unique_ptr<DIR, int (*)(DIR*)> stream(::opendir(directory.empty() ? "." : directory.c_str()),
+                                             &::closedir);
+  if (!stream) return std::nullopt;
+  bool seenA = false, seenB = false;
+  while (const dirent* entry = ::readdir(stream.get())) {
+    seenA = seenA || a == entry->d_name;
+    seenB = seenB || b == entry->d_name;
+    if (seenA && seenB) return true;
+  }
+  return false;
+}
+
+// What the entry of that name tells of its directory: the same name in the other case opens
+// nothing in a directory that tells cases apart, and in one that holds both spellings, both are
+// listed. A file system that folds case finds a spelling that it does not list. Nothing where the
+// name has no letter to tell by, or the directory cannot be read.
+std::optional<bool> FoldsCase(const std::string& directory, const std::string& name) {
+  std::string swapped = SwappedAsciiCase(name);
+  if (swapped == name) return std::nullopt;
+  struct stat entry, other;
+  if (::lstat(Join(directory, name).c_str(), &entry) != 0) return std::nullopt;
+  if (::lstat(Join(directory, swapped).c_str(), &other) != 0) return false;
+  if (entry.st_dev == other.st_dev && entry.st_ino == other.st_ino) return true;
+  std::optional<bool> both = ListsBoth(directory, name, swapped);
+  if (!both) return std::nullopt;
+  return !*both;
+}
+
+}  // namespace
+
+std::optional<std::string> CaseFoldingDirectories::FoldedPathOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  auto known = m_folds.find(directory);
+  if (known == m_folds.end()) {
+    std::optional<bool> told = FoldsCase(directory, path.substr(directory.size()));
+    if (!told) return std::nullopt;
+    known = m_folds.emplace(directory, *told).first;
+  }
+  if (!known->second) return std::nullopt;
+  std::unique_ptr<char, void (*)(void*)> real(::realpath(path.c_str(), nullptr), &std::free);
+  if (!real) return std::nullopt;
+  return UpperCaseAscii(real.get());
+}
