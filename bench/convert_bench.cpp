@@ -1,12 +1,14 @@
 // Conversion next to a plain copy of the same file (cat), and SoX and FFmpeg doing the same job
 // (skipped where they are not installed); batches of small files next to cp of the same files;
-// the peak memory of quavermill-cli converting each size beside its start-up figure. Run from the
-// build directory:
+// batches beside another program busy in their directory, and without the kernel's notices of
+// changes, next to the quiet batch; the peak memory of quavermill-cli converting each size beside
+// its start-up figure. Run from the build directory:
 //   bench/convert_bench [--benchmark_filter=...]
 // The sources live in $QUAVERMILL_BENCH_DIR (default: a folder beside the binary).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -357,6 +359,108 @@ void BM_CliBatchAgainstCp(benchmark::State& state) {
   if (ran) removeOutputs();
 }
 
+// Another program that makes and removes one file of its own beside the batch every millisecond,
+// as a shell loop of touch and rm does (a recorder, a sync client, a thumbnailer), for the lifetime
+// of the object. Flat out, it slows the file system itself: cp into that directory then takes
+// about twice its quiet time too.
+class Churn {
+ public:
+  explicit Churn(const fs::path& dir) : m_scratch(dir / "churn.tmp") {
+    int started[2];
+    if (::pipe(started) != 0) return;
+    m_pid = ::fork();
+    if (m_pid == 0) {
+      ::close(started[0]);
+      for (;;) {
+        ::close(::open(m_scratch.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        ::unlink(m_scratch.c_str());
+        ::close(started[1]);
+        ::usleep(1000);
+      }
+    }
+    ::close(started[1]);
+    char none;
+    // Its first change made, it closes its end.
+    (void)!::read(started[0], &none, 1);
+    ::close(started[0]);
+  }
+  ~Churn() {
+    if (m_pid <= 0) return;
+    ::kill(m_pid, SIGKILL);
+    ::waitpid(m_pid, nullptr, 0);
+    fs::remove(m_scratch);
+  }
+  Churn(const Churn&) = delete;
+  Churn& operator=(const Churn&) = delete;
+
+  bool IsRunning() const { return m_pid > 0; }
+
+ private:
+  fs::path m_scratch;
+  pid_t m_pid = -1;
+};
+
+// The batch beside the churn, in pairs with the quiet batch: cli_ms is the churned batch's,
+// quiet_ms the quiet one's, the ratio the churned over the quiet.
+void BM_CliBatchChurnedAgainstQuiet(benchmark::State& state) {
+  std::vector<std::string> names;
+  fs::path dir = SmallFiles(state.range(0), names);
+  std::vector<std::string> batch = {BenchCli(), "convert"};
+  batch.insert(batch.end(), names.begin(), names.end());
+  auto removeOutputs = [&] {
+    for (const std::string& name : names)
+      fs::remove(dir / (name.substr(0, name.size() - 4) + ".WAV"));
+  };
+  bool ran = CompareInPairs(
+      state, "quiet", [] {},
+      [&] {
+        removeOutputs();
+        Churn churn(dir);
+        return churn.IsRunning() ? SecondsToRun(batch, "/dev/null", dir) : -1;
+      },
+      [&] {
+        removeOutputs();
+        return SecondsToRun(batch, "/dev/null", dir);
+      });
+  if (ran) removeOutputs();
+}
+
+// The batch as a user runs it whose inotify instances other programs have all taken, in pairs with
+// the quiet batch. Each runs in a user namespace of its own (as the same user, made root there),
+// where the one without notices may have no instance at all: the kernel then refuses it as it
+// refuses a user who has none left, while every other program of the user keeps its own. cli_ms
+// is the batch's without notices, quiet_ms the one's with them, the ratio the first over the
+// second.
+void BM_CliBatchWithoutNoticesAgainstQuiet(benchmark::State& state) {
+  std::vector<std::string> names;
+  fs::path dir = SmallFiles(state.range(0), names);
+  auto inNamespace = [&](const std::string& before) {
+    std::vector<std::string> arguments = {"unshare",  "--user", "--map-root-user",
+                                          "sh",       "-c",     before + "exec \"$0\" \"$@\"",
+                                          BenchCli(), "convert"};
+    arguments.insert(arguments.end(), names.begin(), names.end());
+    return arguments;
+  };
+  std::vector<std::string> withoutNotices =
+      inNamespace("echo 0 >/proc/sys/user/max_inotify_instances && ");
+  std::vector<std::string> quiet = inNamespace("");
+  auto removeOutputs = [&] {
+    for (const std::string& name : names)
+      fs::remove(dir / (name.substr(0, name.size() - 4) + ".WAV"));
+  };
+  bool ran = CompareInPairs(
+      state, "quiet", [] {},
+      [&] {
+        removeOutputs();
+        return SecondsToRun(withoutNotices, "/dev/null", dir);
+      },
+      [&] {
+        removeOutputs();
+        return SecondsToRun(quiet, "/dev/null", dir);
+      });
+  if (ran) removeOutputs();
+}
+
 void Sizes(benchmark::internal::Benchmark* benchmark) {
   benchmark->Arg(1 << 20)->Arg(64 << 20)->Arg(256 << 20)->Arg(std::int64_t{1} << 30);
   benchmark->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -388,6 +492,20 @@ BENCHMARK(BM_CliBatch)->Apply(Counts);
 BENCHMARK(BM_CopyBatch)->Apply(Counts);
 BENCHMARK(BM_CliBatchAgainstCp)
     ->Args({10000, 11})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_CliBatchChurnedAgainstQuiet)
+    ->Args({1000, 5})
+    ->Args({3000, 5})
+    ->Args({10000, 5})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_CliBatchWithoutNoticesAgainstQuiet)
+    ->Args({1000, 5})
+    ->Args({3000, 5})
+    ->Args({10000, 5})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
