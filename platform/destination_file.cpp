@@ -22,23 +22,30 @@
 
 namespace {
 
-// The hidden unfinished file, if there is one, for a signal handler to remove: a handler may
-// touch nothing but plain memory.
-char g_unfinishedPath[PATH_MAX];
-volatile std::sig_atomic_t g_hasUnfinished = 0;
+// What a signal handler removes, for it may touch nothing but plain memory: the hidden unfinished
+// file, and the empty entry that holds the destination's name for it where one must.
+struct UnfinishedEntry {
+  char path[PATH_MAX];
+  volatile std::sig_atomic_t noted = 0;
 
-void NoteUnfinished(const std::string& path) {
-  g_hasUnfinished = 0;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  std::strncpy(g_unfinishedPath, path.c_str(), sizeof g_unfinishedPath - 1);
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  g_hasUnfinished = 1;
-}
-
-void ForgetUnfinished() { g_hasUnfinished = 0; }
+  void Note(const std::string& entry) {
+    noted = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    std::strncpy(path, entry.c_str(), sizeof path - 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    noted = 1;
+  }
+  void Forget() { noted = 0; }
+  void RemoveIfNoted() {
+    if (noted) ::unlink(path);
+  }
+};
+UnfinishedEntry g_unfinishedPart;
+UnfinishedEntry g_claimedName;
 
 void RemoveUnfinishedAndEnd(int signal) {
-  if (g_hasUnfinished) ::unlink(g_unfinishedPath);
+  g_unfinishedPart.RemoveIfNoted();
+  g_claimedName.RemoveIfNoted();
   std::signal(signal, SIG_DFL);
   ::raise(signal);
 }
@@ -60,7 +67,8 @@ bool MayFollow(const std::string& linkPath, const struct stat& link) {
 using Written = DestinationPlace::Written;
 
 // A link is followed, so that converting through it replaces the file it points to, not the link;
-// a link that leads nowhere is itself replaced. Nothing for a link that may not be followed.
+// a link that leads nowhere is itself replaced. Nothing for a link that may not be followed, or that
+// leads to anything but a file or a directory.
 std::optional<Written> FollowPermittedLinks(const std::string& path) {
   std::string current = path;
   for (int hop = 0; hop < 40; ++hop) {
@@ -68,7 +76,15 @@ std::optional<Written> FollowPermittedLinks(const std::string& path) {
     if (::lstat(current.c_str(), &info) != 0) {
       return hop == 0 ? Written{current, false, std::nullopt} : Written{path, true, std::nullopt};
     }
-    if (!S_ISLNK(info.st_mode)) return Written{current, true, info};
+    if (!S_ISLNK(info.st_mode)) {
+      // A file put in place of a device, a FIFO or a socket that a link leads to would do away
+      // with it; a directory fails as one.
+      if (hop > 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+        NoteFailure(current, "not a regular file");
+        return std::nullopt;
+      }
+      return Written{current, true, info};
+    }
     // As the kernel refuses such a link.
     if (!MayFollow(current, info)) {
       NoteFailure(current, EACCES);
@@ -92,7 +108,7 @@ UniqueFd CreateNamedTemporary(const std::string& directory, std::string& tempora
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporaryPath = NewPartPath(directory);
     // Noted before it exists, so that no moment passes in which a signal would leave it behind.
-    NoteUnfinished(temporaryPath);
+    g_unfinishedPart.Note(temporaryPath);
     UniqueFd fd(ActiveFileCalls().open(temporaryPath.c_str(),
                                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (fd.IsOpen()) {
@@ -101,7 +117,7 @@ UniqueFd CreateNamedTemporary(const std::string& directory, std::string& tempora
     }
     if (errno != EEXIST) break;
   }
-  ForgetUnfinished();
+  g_unfinishedPart.Forget();
   temporaryPath.clear();
   return UniqueFd();
 }
@@ -128,14 +144,34 @@ bool LinkUnnamed(int fd, const std::string& path) {
   return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
+// An empty entry made where nothing stands claims the name, and the rename then replaces only
+// that. Between the two, the name is seen as an empty file, which a caught signal removes.
+bool ClaimAndRename(const std::string& from, const std::string& to) {
+  UniqueFd claim(ActiveFileCalls().open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (!claim.IsOpen()) return false;
+  g_claimedName.Note(to);
+  claim.Close();
+  bool renamed = ::rename(from.c_str(), to.c_str()) == 0;
+  int error = errno;
+  if (!renamed) ::unlink(to.c_str());
+  g_claimedName.Forget();
+  errno = error;
+  return renamed;
+}
+
 // Where a file system cannot rename without replacing, a second link and the part's removal do the
-// same, as long as nothing stands at the name.
+// same, as long as nothing stands at the name; where it cannot link either (FAT through FUSE), the
+// name is claimed first.
 bool Rename(const std::string& from, const std::string& to, bool mayReplace) {
   if (mayReplace) return ::rename(from.c_str(), to.c_str()) == 0;
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL || ::link(from.c_str(), to.c_str()) != 0) return false;
-  ::unlink(from.c_str());
-  return true;
+  if (errno != EINVAL) return false;
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return true;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return false;
+  return ClaimAndRename(from, to);
 }
 
 // The unnamed file gets a hidden name beside the destination, for the rename that replaces it. It
@@ -145,11 +181,11 @@ bool NameUnnamed(int fd, const std::string& directory, std::string& temporaryPat
   HoldPart(fd);
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporaryPath = NewPartPath(directory);
-    NoteUnfinished(temporaryPath);
+    g_unfinishedPart.Note(temporaryPath);
     if (LinkUnnamed(fd, temporaryPath)) return true;
     if (errno != EEXIST) break;
   }
-  ForgetUnfinished();
+  g_unfinishedPart.Forget();
   temporaryPath.clear();
   return false;
 }
@@ -239,7 +275,7 @@ DestinationFile::~DestinationFile() {
   m_fd.Close();
   if (!m_temporaryPath.empty()) {
     ::unlink(m_temporaryPath.c_str());
-    ForgetUnfinished();
+    g_unfinishedPart.Forget();
   }
 }
 
@@ -276,7 +312,7 @@ bool DestinationFile::Commit() {
     return false;
   }
   m_temporaryPath.clear();
-  ForgetUnfinished();
+  g_unfinishedPart.Forget();
   if (m_keepsListedKind) NoteNewEntry(m_finalPath, m_replaces);
   return true;
 }

@@ -23,7 +23,7 @@ struct DestinationPlace {
   std::string entry;  // the entry the path means, found without regard to case, or the new name
   bool exists;        // an entry stands there, a link that leads nowhere included
   // The file written and the one it replaces, links followed; nothing where a link may not be
-  // followed.
+  // followed, or leads to a device, a FIFO or a socket.
   struct Written {
     std::string path;
     bool entry;

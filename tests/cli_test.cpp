@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -377,6 +379,57 @@ TEST_F(CliTest, NoClobberLeavesAnExistingOutputAndSaysSo) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(dir.Names(),
             (std::vector<std::string>{"GONG.WAV", "bell.raw", "bell.wav", "gong.raw"}));
+}
+
+// Where neither a rename that refuses to replace nor a link is offered, the name is claimed by an
+// exclusive create, which a name of any case spelling refuses there.
+TEST_F(CliTest, NoClobberOnACaseFoldingFileSystemWritesNewOutputsAndKeepsOldOnes) {
+  FatMount fat;
+  if (!fat.IsMounted()) GTEST_SKIP() << "no FAT mount through FUSE here";
+  WriteFile(fat.path() / "new.raw", PatternBytes(100, 1));
+  WriteFile(fat.path() / "old.raw", PatternBytes(50, 2));
+  WriteFile(fat.path() / "old.wav", PatternBytes(7, 3));
+
+  CliResult result =
+      Run(CliRun{.arguments = "convert -n -v new.raw old.raw", .directory = fat.path()});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "'new.raw' -> 'NEW.WAV'\n");
+  EXPECT_EQ(result.err, "quavermill-cli: old.raw: skipped: OLD.WAV exists\n");
+  EXPECT_EQ(ReadFile(fat.path() / "NEW.WAV"),
+            Concat(ExpectedHeader(100, 22000), PatternBytes(100, 1)));
+  EXPECT_EQ(ReadFile(fat.path() / "old.wav"), PatternBytes(7, 3));
+  EXPECT_EQ(NamesIn(fat.path()),
+            (std::vector<std::string>{"NEW.WAV", "new.raw", "old.raw", "old.wav"}));
+}
+
+// A link at the output may lead to a file to replace, never to a device or a FIFO: a file put in
+// its place would do away with it.
+TEST_F(CliTest, AnOutputLinkToAnythingButAFileIsNeverFollowedToAReplacement) {
+  WriteFile(dir / "bell.raw", PatternBytes(100));
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+  bool device =
+      RunningAsRoot() && ::mknod((dir / "null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+  for (const char* target : {"fifo", "null"}) {
+    if (std::string_view(target) == "null" && !device) continue;
+    SCOPED_TRACE(target);
+    fs::remove(dir / "BELL.WAV");
+    fs::create_symlink(target, dir / "BELL.WAV");
+    struct stat before {};
+    ::lstat((dir / target).c_str(), &before);
+
+    CliResult result = Run("convert bell.raw");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "quavermill-cli: bell.raw: File I/O Error: " + std::string(target) +
+                              ": not a regular file\n");
+    struct stat after {};
+    ASSERT_EQ(::lstat((dir / target).c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(fs::read_symlink(dir / "BELL.WAV"), target);
+  }
+  std::vector<std::string> names{"BELL.WAV", "bell.raw", "fifo"};
+  if (device) names.push_back("null");
+  EXPECT_EQ(dir.Names(), names);
 }
 
 // Everything under a directory, by the path within it: each file's bytes and each link's target.

@@ -1,8 +1,10 @@
 #include "model/convert_oracle.h"
 
+#include <locale.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <set>
 
 #include "test_support.h"
@@ -367,11 +369,40 @@ std::string OutputName(const std::string& name) {
   return upper.substr(0, dot) + ".WAV";
 }
 
+// The lengths of the characters of a name that is valid UTF-8, as the C library reads it; nothing
+// for any other name.
+std::optional<std::vector<std::size_t>> Utf8Characters(const std::string& name) {
+  static locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+  locale_t saved = ::uselocale(utf8);
+  std::vector<std::size_t> lengths;
+  std::mbstate_t state{};
+  for (std::size_t at = 0; at < name.size();) {
+    std::size_t length = std::mbrtowc(nullptr, name.data() + at, name.size() - at, &state);
+    if (length == 0 || length > name.size() - at) {
+      ::uselocale(saved);
+      return std::nullopt;
+    }
+    lengths.push_back(length);
+    at += length;
+  }
+  ::uselocale(saved);
+  return lengths;
+}
+
+// In a name that is valid UTF-8 the last character before the dot is the one changed, else the
+// byte.
 std::string GuardName(const std::string& outputName) {
-  std::string guarded = outputName;
-  char& before = guarded[guarded.rfind('.') - 1];
-  before = before == '1' ? '2' : '1';
-  return guarded;
+  std::size_t dot = outputName.rfind('.');
+  std::size_t length = 1;
+  if (std::optional<std::vector<std::size_t>> characters = Utf8Characters(outputName)) {
+    std::size_t at = 0;
+    for (std::size_t character : *characters) {
+      if (at + character == dot) length = character;
+      at += character;
+    }
+  }
+  std::string before = outputName.substr(dot - length, length);
+  return outputName.substr(0, dot - length) + (before == "1" ? "2" : "1") + outputName.substr(dot);
 }
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
