@@ -818,4 +818,128 @@ TEST_F(CliTest, FailuresEscapeWhatCouldActOnATerminalAndShowAnEmptyName) {
   EXPECT_EQ(ReadFile(dir / "BELL.WAV"), Concat(ExpectedHeader(100, 22000), PatternBytes(100, 1)));
 }
 
+// Another program that makes and removes a file of its own beside a batch, over and over, and
+// once the batch has written its first output, makes two entries at outputs' names of its own.
+class BusyProgram {
+ public:
+  BusyProgram(const fs::path& directory, const std::string& firstOutput,
+              const std::vector<std::string>& itsOwn) {
+    m_pid = ::fork();
+    if (m_pid != 0) return;
+    std::string scratch = (directory / "busy.tmp").string();
+    std::string first = (directory / firstOutput).string();
+    bool made = false;
+    for (;;) {
+      if (std::FILE* file = std::fopen(scratch.c_str(), "w")) std::fclose(file);
+      ::unlink(scratch.c_str());
+      if (made || ::access(first.c_str(), F_OK) != 0) continue;
+      // Only where nothing stands yet ("x"), as another program would make its own file.
+      for (const std::string& name : itsOwn) {
+        if (std::FILE* file = std::fopen((directory / name).c_str(), "wx")) {
+          std::fputs("theirs", file);
+          std::fclose(file);
+        }
+      }
+      made = true;
+    }
+  }
+  ~BusyProgram() {
+    if (m_pid <= 0) return;
+    ::kill(m_pid, SIGKILL);
+    ::waitpid(m_pid, nullptr, 0);
+  }
+  BusyProgram(const BusyProgram&) = delete;
+  BusyProgram& operator=(const BusyProgram&) = delete;
+
+ private:
+  pid_t m_pid = -1;
+};
+
+// A batch beside another program busy in its directory, and one that the kernel gives no notices of
+// changes (a user whose inotify instances other programs hold, here a user namespace allowed none),
+// writes every output right: an entry that stood before the batch in another case is found and
+// replaced; one that the other program makes meanwhile at an output's name in another case is
+// either found and replaced or left as it was beside the output, never replaced unseen.
+TEST_F(CliTest, ABatchBesideABusyProgramOrWithoutNoticesWritesEveryOutput) {
+  struct Case {
+    const char* name;
+    bool busy;
+    bool withoutNotices;
+  };
+  const Case cases[] = {
+      {"beside a busy program", true, false},
+      {"without notices", false, true},
+      {"without notices, beside a busy program", true, true},
+  };
+  const std::string withoutNotices =
+      "unshare --user --map-root-user sh -c "
+      "'echo 0 >/proc/sys/user/max_inotify_instances && exec \"$0\" \"$@\"' ";
+  bool namespaces = std::system((withoutNotices + "true").c_str()) == 0;
+  constexpr int kFiles = 400;
+  std::vector<std::vector<std::byte>> samples;
+  std::string names;
+  for (int i = 0; i < kFiles; ++i) {
+    samples.push_back(
+        PatternBytes(20 + static_cast<std::size_t>(i % 13), static_cast<unsigned>(i)));
+    WriteFile(dir / ("s" + std::to_string(i) + ".raw"), samples.back());
+    names += " s" + std::to_string(i) + ".raw";
+  }
+  auto converted = [&](int i) {
+    const std::vector<std::byte>& bytes = samples[static_cast<std::size_t>(i)];
+    return Concat(ExpectedHeader(static_cast<std::uint32_t>(bytes.size()), 22000), bytes);
+  };
+  bool skipped = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.withoutNotices && !namespaces) {
+      skipped = true;
+      continue;
+    }
+    for (const std::string& name : dir.Names()) {
+      if (!name.ends_with(".raw")) fs::remove(dir / name);
+    }
+    WriteFile(dir / "s7.wav", PatternBytes(5));
+    std::string command = "cd '" + dir.path().string() + "' && exec " +
+                          (c.withoutNotices ? withoutNotices : "") + "'" + QUAVERMILL_CLI +
+                          "' convert" + names + " >'" + (logs / "out").string() + "' 2>'" +
+                          (logs / "err").string() + "'";
+    CliResult result;
+    {
+      std::optional<BusyProgram> busy;
+      if (c.busy) {
+        busy.emplace(dir.path(), "S0.WAV", std::vector<std::string>{"s390.wav", "S395.WAV"});
+      }
+      pid_t pid = ::fork();
+      if (pid == 0) {
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+      }
+      result = Finish(pid);
+    }
+    fs::remove(dir / "busy.tmp");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+
+    std::vector<std::string> expected;
+    for (int i = 0; i < kFiles; ++i) {
+      std::string source = "s" + std::to_string(i) + ".raw";
+      std::string output = i == 7 ? "s7.wav" : "S" + std::to_string(i) + ".WAV";
+      // Made meanwhile, and either found or not: never both replaced and written beside.
+      if (i == 390 && fs::exists(dir / "s390.wav")) {
+        if (fs::exists(dir / output)) {
+          EXPECT_EQ(ReadText(dir / "s390.wav"), "theirs");
+          expected.push_back("s390.wav");
+        } else {
+          output = "s390.wav";
+        }
+      }
+      EXPECT_EQ(ReadFile(dir / output), converted(i)) << output;
+      expected.insert(expected.end(), {source, output});
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(dir.Names(), expected);
+  }
+  if (skipped) GTEST_SKIP() << "no user namespace to run the tool without notices in";
+}
+
 }  // namespace
