@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -9,11 +11,13 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string_view>
 
 #include "engine/conversion_error.h"
@@ -812,19 +816,32 @@ TEST_F(FileBrowserTest, AnEmptyFileListIgnoresEverything) {
   EXPECT_FALSE(fs::exists(captures / "played.wav"));
 }
 
+// A file that the system refuses to open for reading even for root, where it has one: a
+// write-only attribute of sysfs.
+std::optional<std::string> UnreadableEvenByRoot() {
+  const char* path = "/sys/bus/platform/uevent";
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) ::close(fd);
+  if (fd >= 0 || errno != EACCES) return std::nullopt;
+  return path;
+}
+
 // Started on a file, the window is where a click on that file's row leaves it, and Convert writes
 // beside the file; started on a name that no conversion could read, it is as it starts without one
 // and says so once.
 TEST_F(FileBrowserTest, StartedOnAFileItIsInItsDirectoryWithItsRowPicked) {
   WriteFile(dir / "sub/.hidden.raw", PatternBytes(5));
+  WriteFile(dir / "sub/secret.raw", PatternBytes(5));
+  fs::permissions(dir / "sub/secret.raw", fs::perms::none);
   struct Case {
     std::string given;
-    fs::path current;    // relative to the tree
-    std::string name;    // in File Name
-    bool picked;         // in Files too
-    std::string output;  // what Convert writes, or empty where the file cannot be opened
+    fs::path current;               // relative to the tree
+    std::string name;               // in File Name
+    bool picked;                    // in Files too
+    std::string output;             // what Convert writes, or empty where the file cannot be opened
+    bool needsPermissions = false;  // root may read anything
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {(dir / "sub/in-sub.raw").string(), "sub", "in-sub.raw", true, "IN-SUB.WAV"},
       {"SUB/In-Sub.RAW", "sub", "in-sub.raw", true, "IN-SUB.WAV"},
       // Not listed, so named as if typed.
@@ -832,9 +849,14 @@ TEST_F(FileBrowserTest, StartedOnAFileItIsInItsDirectoryWithItsRowPicked) {
       {"sub/missing.raw", ".", "*.*", false, ""},
       {"sub", ".", "*.*", false, ""},
       {"sub/in-sub.raw/", ".", "*.*", false, ""},
+      {"sub/secret.raw", ".", "*.*", false, "", true},
   };
+  if (std::optional<std::string> unreadable = UnreadableEvenByRoot()) {
+    cases.push_back({*unreadable, ".", "*.*", false, ""});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.given);
+    if (c.needsPermissions && RunningAsRoot()) continue;
     fs::current_path(dir.path());
     MessageBoxAnswerer answerer;
     OpenWindow(c.given);

@@ -6,6 +6,7 @@
 
 #include "control_table.h"
 #include "listings.h"
+#include "platform/source_file.h"
 #include "window_system/icons.h"
 #include "window_system/window_services.h"
 
@@ -38,6 +39,14 @@ constexpr Route kRoutes[] = {
     {ControlId::OtherRateEdit, &MainWindow::OnOtherRateEdit},
 };
 
+// The file to start on, only where Convert and Test could open it: one this user may not read
+// is told as one that is missing, and no row is picked for a command that would fail.
+std::optional<StartFile> OpenableStartFile(std::string_view given) {
+  std::optional<StartFile> start = FileToStartOn(given);
+  if (start && !SourceFile::Open(start->directory + start->name)) return std::nullopt;
+  return start;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(std::optional<std::string_view> startFile) {
@@ -50,7 +59,7 @@ MainWindow::MainWindow(std::optional<std::string_view> startFile) {
   setWindowIcon(LoadIcon("APPICON_L"));
   setBackgroundRole(QPalette::Base);
   setAutoFillBackground(true);
-  std::optional<StartFile> start = startFile ? FileToStartOn(*startFile) : std::nullopt;
+  std::optional<StartFile> start = startFile ? OpenableStartFile(*startFile) : std::nullopt;
   SetUp(start ? start->directory : std::string());
   if (startFile) OpenOnStartFile(start);
 }
