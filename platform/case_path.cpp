@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <string_view>
 
@@ -16,9 +17,21 @@ std::optional<std::string> MatchEntry(const std::string& directory, std::string_
   return FindEntry(directory, name).entry;
 }
 
+// What the system said of the name that matched nothing: why it cannot be searched for there (a
+// permission, a directory that is a file), or that it is not there.
+int ErrorAt(const std::string& directory, std::string_view name) {
+  struct stat info;
+  return ::lstat(Join(directory, name).c_str(), &info) == 0 ? ENOENT : errno;
+}
+
 }  // namespace
 
 std::optional<std::string> ResolveExistingPath(const std::string& path) {
+  int ignored;
+  return ResolveExistingPath(path, ignored);
+}
+
+std::optional<std::string> ResolveExistingPath(const std::string& path, int& error) {
   // Most often the directory is spelled as stored, and only the last name may not be (or names
   // nothing yet): the directory as spelled is searched for that name alone, and a name spelled
   // exactly needs no search.
@@ -29,7 +42,10 @@ std::optional<std::string> ResolveExistingPath(const std::string& path) {
     std::string directory = path.substr(0, slash + 1);
     NameSearch search = FindEntry(directory, name);
     if (search.entry) return directory + *search.entry;
-    if (search.directoryFound) return std::nullopt;
+    if (search.directoryFound) {
+      error = ErrorAt(directory, name);
+      return std::nullopt;
+    }
   } else if (!path.empty() && EntryExists(path)) {
     // Every component found exactly: one lstat instead of one for each component.
     return path;
@@ -42,7 +58,10 @@ std::optional<std::string> ResolveExistingPath(const std::string& path) {
     std::string_view component(path.data() + start, end - start);
     if (!component.empty()) {
       std::optional<std::string> entry = MatchEntry(resolved, component);
-      if (!entry) return std::nullopt;
+      if (!entry) {
+        error = ErrorAt(resolved, component);
+        return std::nullopt;
+      }
       resolved = Join(resolved, *entry);
     }
     start = end + 1;
@@ -62,9 +81,10 @@ std::optional<CreationPath> FindCreationPath(const std::string& path) {
   // A directory that exists as spelled is its own resolution, and is searched for the name alone.
   NameSearch search = FindEntry(directory, name);
   if (!search.directoryFound) {
-    std::optional<std::string> resolved = ResolveExistingPath(directory);
+    int error;
+    std::optional<std::string> resolved = ResolveExistingPath(directory, error);
     if (!resolved) {
-      NoteUnreachable(directory);
+      NoteFailure(directory, error);
       return std::nullopt;
     }
     directory = *resolved;

@@ -11,6 +11,9 @@
 // The existing entry that the path names, or nothing when some component matches no entry. A
 // trailing "/" stays, so that only a directory can be opened by it.
 std::optional<std::string> ResolveExistingPath(const std::string& path);
+// The same, with the error of the step that found nothing where it fails: the system's reason for
+// the first name that matched no entry (a permission, a name that is not a directory, ENOENT).
+std::optional<std::string> ResolveExistingPath(const std::string& path, int& error);
 
 // Where a file of that path is to be created: its directory must exist; its name is the existing
 // entry it matches, or else the name as given; and whether an entry is there to be replaced.

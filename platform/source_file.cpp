@@ -42,8 +42,8 @@ std::optional<std::string> RegularFileAt(const std::string& path) {
     NoteNotRegular(path, info);
     return std::nullopt;
   }
-  int error = errno;
-  std::optional<std::string> resolved = ResolveExistingPath(path);
+  int error;
+  std::optional<std::string> resolved = ResolveExistingPath(path, error);
   if (!resolved) NoteFailure(path, error);
   if (!resolved || !IsRegularFile(*resolved, path)) return std::nullopt;
   return resolved;

@@ -598,6 +598,11 @@ TEST_F(CliTest, ABatchNeverReplacesItsOwnSourcesOnACaseFoldingFileSystem) {
 // Each failure says why, as coreutils does: the message, the path that failed where it is not the
 // FILE, and the system's reason; and the failure takes nothing away that was there.
 TEST_F(CliTest, FailuresSayWhyAndLoseNothing) {
+  // Apart, so that the test's own tree can be read whole by any user.
+  TempDir apart;
+  fs::create_directories(apart / "locked/sub");
+  WriteFile(apart / "locked/a.raw", PatternBytes(10));
+  fs::permissions(apart / "locked", fs::perms::owner_write);
   struct Case {
     const char* name;
     std::string arguments;
@@ -614,8 +619,9 @@ TEST_F(CliTest, FailuresSayWhyAndLoseNothing) {
        {},
        true},
       {"an unreadable source",
-       "convert secret.raw",
-       "quavermill-cli: secret.raw: Unable to Open Sound File: Permission denied\n",
+       "convert " + (apart / "secret.raw").string(),
+       "quavermill-cli: " + (apart / "secret.raw").string() +
+           ": Unable to Open Sound File: Permission denied\n",
        {},
        true},
       {"a full disk, the samples moved by the kernel", "convert big.raw",
@@ -631,13 +637,30 @@ TEST_F(CliTest, FailuresSayWhyAndLoseNothing) {
        "quavermill-cli: missing.raw: Unable to Open Sound File: No such file or directory\n"},
       {"a directory for a source", "convert takes",
        "quavermill-cli: takes: Unable to Open Sound File: Is a directory\n"},
+      // The reason is the one of the step that failed, after a name found in another case.
+      {"a source under a file spelled otherwise", "convert BELL.RAW/x.raw",
+       "quavermill-cli: BELL.RAW/x.raw: Unable to Open Sound File: Not a directory\n"},
+      {"an output directory under a file spelled otherwise", "convert -o BELL.RAW/sub bell.raw",
+       "quavermill-cli: bell.raw: File I/O Error: BELL.RAW/sub: Not a directory\n"},
+      {"a source in a directory spelled otherwise that may not be searched",
+       "convert " + (apart.path() / "LOCKED/a.raw").string(),
+       "quavermill-cli: " + (apart.path() / "LOCKED/a.raw").string() +
+           ": Unable to Open Sound File: Permission denied\n",
+       {},
+       true},
+      {"an output directory spelled otherwise that may not be searched",
+       "convert -o " + (apart.path() / "LOCKED/sub").string() + " bell.raw",
+       "quavermill-cli: bell.raw: File I/O Error: " + (apart.path() / "LOCKED/sub").string() +
+           ": Permission denied\n",
+       {},
+       true},
   };
   WriteFile(dir / "bell.raw", PatternBytes(100, 1));
   WriteFile(dir / "a\nb.raw", PatternBytes(100, 2));
   WriteFile(dir / "big.raw", PatternBytes(200000, 3));
   WriteFile(dir / "BIG.WAV", PatternBytes(7, 4));
-  WriteFile(dir / "secret.raw", PatternBytes(100, 5));
-  fs::permissions(dir / "secret.raw", fs::perms::none);
+  WriteFile(apart / "secret.raw", PatternBytes(100, 5));
+  fs::permissions(apart / "secret.raw", fs::perms::none);
   fs::create_directories(dir / "takes/BELL.WAV");
   WriteFile(dir / "takes/mid.raw", PatternBytes(50000, 6));
   WriteFile(dir / "takes/MID.WAV", PatternBytes(9, 7));
@@ -655,6 +678,8 @@ TEST_F(CliTest, FailuresSayWhyAndLoseNothing) {
     EXPECT_EQ(dir.Names(), names);
   }
   fs::permissions(dir / "sealed", fs::perms::owner_all);
+  fs::permissions(apart / "locked", fs::perms::owner_all);
+  EXPECT_EQ(ReadFile(apart / "locked/a.raw"), PatternBytes(10));
 }
 
 // -v names each file written as cp -v does, the output within its directory as the user named
