@@ -64,13 +64,21 @@ Outcome ReplacesASource(const std::string& destination, std::string_view source)
                  QuotedIfUnprintable(source) + ", a source of this command");
 }
 
+// An empty FILE names no file, as the system has it, where an empty path names the current
+// directory.
+std::optional<std::string> FullPathOf(const std::string& file,
+                                      const std::optional<std::string>& current) {
+  if (file.empty()) return std::nullopt;
+  return ExpandPathFrom(file, current);
+}
+
 // Each file's full path is found once, for its source identity and for its conversion, against
 // the current directory found once.
 std::vector<std::optional<std::string>> FullPathsOf(const BatchRequest& request,
                                                     const std::optional<std::string>& current) {
   std::vector<std::optional<std::string>> paths;
   paths.reserve(request.files.size());
-  for (const std::string& file : request.files) paths.push_back(ExpandPathFrom(file, current));
+  for (const std::string& file : request.files) paths.push_back(FullPathOf(file, current));
   return paths;
 }
 
@@ -131,7 +139,7 @@ Outcome Convert(const std::string& file, const std::optional<std::string>& fullP
 }
 
 Outcome Play(const std::string& file, const BatchRequest& request) {
-  std::optional<std::string> path = ExpandPath(file);
+  std::optional<std::string> path = FullPathOf(file, CurrentDirectory());
   if (!path) return Unreachable({file}, file);
   std::optional<SoundImage> image = LoadSoundImage(*path, request.sampleRate, EncodingOf(request));
   if (Outcome failure = EngineOutcome({file, *path}); failure.failed) return failure;

@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include "names/sample_rate_rule.h"
+#include "shell_quoting.h"
 
 const char* const kUsage =
     "Usage: quavermill-cli convert [OPTION]... FILE...\n"
@@ -54,9 +55,10 @@ UsageError Misuse(int found, const char* argument) {
     return UsageError{name + " needs a value"};
   }
   if (optopt != 0 && !given.starts_with("--")) {
-    return UsageError{std::string("unknown option '-") + static_cast<char>(optopt) + "'"};
+    return UsageError{"unknown option " +
+                      ShellQuoted(std::string("-") + static_cast<char>(optopt))};
   }
-  return UsageError{"unknown option '" + given.substr(0, given.find('=')) + "'"};
+  return UsageError{"unknown option " + ShellQuoted(given.substr(0, given.find('=')))};
 }
 
 CommandLine ParseBatch(BatchRequest::Action action, std::vector<std::string> arguments) {
@@ -73,8 +75,7 @@ CommandLine ParseBatch(BatchRequest::Action action, std::vector<std::string> arg
     switch (found) {
       case 'r': {
         std::optional<std::int32_t> rate = ParseTypedRate(optarg);
-        if (!rate)
-          return UsageError{"invalid rate '" + std::string(optarg) + "': use 1000 - 99999"};
+        if (!rate) return UsageError{"invalid rate " + ShellQuoted(optarg) + ": use 1000 - 99999"};
         request.sampleRate = *rate;
         break;
       }
@@ -119,5 +120,5 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (command == "--version") return VersionRequest{};
   if (command == "convert") return ParseBatch(BatchRequest::Action::Convert, arguments);
   if (command == "play") return ParseBatch(BatchRequest::Action::Play, arguments);
-  return UsageError{"unknown command '" + command + "'"};
+  return UsageError{"unknown command " + ShellQuoted(command)};
 }

@@ -113,6 +113,10 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndTouchNothing) {
       {"convert -o '' bell.raw", "--output needs a directory, not an empty name"},
       {"convert --output= bell.raw", "--output needs a directory, not an empty name"},
       {"shout bell.raw", "unknown command 'shout'"},
+      // What was typed is quoted where it could act on the terminal.
+      {"'sh\xc2\x9bout' bell.raw", "unknown command 'sh'$'\\302\\233''out'"},
+      {"convert '--lo\xc2\x9bud' bell.raw", "unknown option '--lo'$'\\302\\233''ud'"},
+      {"convert -r '9\xc2\x9b' bell.raw", "invalid rate '9'$'\\302\\233': use 1000 - 99999"},
       {"", "no command given"},
   };
   for (const auto& [arguments, reason] : cases) {
@@ -837,9 +841,8 @@ TEST_F(CliTest, FailuresEscapeWhatCouldActOnATerminalAndShowAnEmptyName) {
 
   CliResult result = Run("convert '' bell.raw");
   EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(result.err.starts_with("quavermill-cli: '': Unable to Open Sound File: "))
-      << result.err;
-  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  EXPECT_EQ(result.err,
+            "quavermill-cli: '': Unable to Open Sound File: No such file or directory\n");
   EXPECT_EQ(ReadFile(dir / "BELL.WAV"), Concat(ExpectedHeader(100, 22000), PatternBytes(100, 1)));
 }
 
