@@ -2,25 +2,9 @@
 
 #include <cstdio>
 
-namespace {
+#include "platform/utf8.h"
 
-// The length of the well-formed UTF-8 character that begins the text, or 0 where its first byte
-// begins none: overlong forms, surrogates and code points past U+10FFFF are no characters.
-std::size_t CharacterLength(std::string_view text) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(0);
-  if (lead < 0x80) return 1;
-  std::size_t length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : 2;
-  if (lead < 0xc2 || lead > 0xf4 || text.size() < length) return 0;
-  // The second byte's range is narrower for the leads whose shortest forms it must rule out.
-  unsigned char low = lead == 0xe0 ? 0xa0 : lead == 0xf0 ? 0x90 : 0x80;
-  unsigned char high = lead == 0xed ? 0x9f : lead == 0xf4 ? 0x8f : 0xbf;
-  if (byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xbf) return 0;
-  }
-  return length;
-}
+namespace {
 
 // One character of a name, or one byte that is part of none.
 struct Piece {
@@ -30,7 +14,7 @@ struct Piece {
 
 Piece PieceAt(std::string_view name, std::size_t at) {
   std::string_view rest = name.substr(at);
-  std::size_t length = CharacterLength(rest);
+  std::size_t length = Utf8CharacterLength(rest);
   if (length == 0) return {rest.substr(0, 1), true};
   auto lead = static_cast<unsigned char>(rest[0]);
   // U+0080 to U+009F, written C2 80 to C2 9F, are the C1 controls: CSI among them.
