@@ -215,12 +215,12 @@ bool BatchUnderWay(const Kept& kept) {
 
 // The name as the resolver means it, from what the batch has seen of the directory: the read made
 // once the batch had begun, the entries it made itself and every one it has found since. Each entry
-// that stood before the batch began is among them, so that it is found in any case; the spelling
-// asked for is looked up first, and each match is looked up before it is taken, so that neither
-// one made since in that spelling nor one gone since is missed. An entry made since by another
-// program in another spelling is not among them, and the output then takes the spelling asked for:
-// it is put in place by a link, or a rename that replaces nothing, which fail rather than replace
-// an entry that the look-up did not see.
+// that stood before the batch began is among them, so that it is found in any case. The spelling
+// asked for is looked up first, so that an entry made since in that spelling is found, and each
+// match is looked up before it is taken, so that one gone since is not. An entry made since by
+// another program in another spelling is not among them: the output then takes the spelling asked
+// for, beside it, and a new output is put in place by a link, which touches no other name, so that
+// the entry is never replaced unseen.
 std::optional<std::string> ResolveFromSeen(Snapshot& snapshot, const std::string& directory,
                                            std::string_view name, const std::string& spelled) {
   if (EntryExists(spelled)) {
