@@ -479,6 +479,8 @@ struct OwnSourceCase {
   std::string arguments;
   std::vector<Refusal> refused;
   std::vector<Output> written;
+  bool caseTwins =
+      false;  // names that differ only in case, which a folding file system cannot hold
 };
 const OwnSourceCase kOwnSourceCases[] = {
     {"each take's guard name is the other take",
@@ -488,6 +490,14 @@ const OwnSourceCase kOwnSourceCases[] = {
      "convert -r 11000 take1.wav take2.wav gong.raw",
      {{"take1.wav", "TAKE2.WAV", "take2.wav"}, {"take2.wav", "TAKE1.WAV", "take1.wav"}},
      {{"GONG.WAV", "gong.raw"}}},
+    {"a case twin of a source is another file where cases are told apart",
+     {"take1.wav", "take2.wav", "TAKE2.WAV"},
+     {},
+     {},
+     "convert -r 11000 take1.wav take2.wav",
+     {{"take2.wav", "TAKE1.WAV", "take1.wav"}},
+     {{"TAKE2.WAV", "take1.wav"}},
+     true},
     {"the same, the other way round",
      {"take1.wav", "take2.wav"},
      {"gong.raw"},
@@ -554,7 +564,7 @@ void CliTest::ExpectOwnSourcesKept(const fs::path& root, bool foldsCase) {
   };
   unsigned seed = 0;
   for (const OwnSourceCase& c : kOwnSourceCases) {
-    if (!c.links.empty() && foldsCase) continue;
+    if ((!c.links.empty() || c.caseTwins) && foldsCase) continue;
     SCOPED_TRACE(c.name);
     for (const auto& entry : fs::directory_iterator(root)) fs::remove_all(entry.path());
     fs::create_directories(root / "out");
