@@ -27,6 +27,7 @@
 #include "engine/sound_image.h"
 #include "engine/wave_header.h"
 #include "platform/sound_output.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -359,49 +360,11 @@ void BM_CliBatchAgainstCp(benchmark::State& state) {
   if (ran) removeOutputs();
 }
 
-// Another program that makes and removes one file of its own beside the batch every millisecond,
-// as a shell loop of touch and rm does (a recorder, a sync client, a thumbnailer), for the lifetime
-// of the object. Flat out, it slows the file system itself: cp into that directory then takes
-// about twice its quiet time too.
-class Churn {
- public:
-  explicit Churn(const fs::path& dir) : m_scratch(dir / "churn.tmp") {
-    int started[2];
-    if (::pipe(started) != 0) return;
-    m_pid = ::fork();
-    if (m_pid == 0) {
-      ::close(started[0]);
-      for (;;) {
-        ::close(::open(m_scratch.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
-        ::unlink(m_scratch.c_str());
-        ::close(started[1]);
-        ::usleep(1000);
-      }
-    }
-    ::close(started[1]);
-    char none;
-    // Its first change made, it closes its end.
-    (void)!::read(started[0], &none, 1);
-    ::close(started[0]);
-  }
-  ~Churn() {
-    if (m_pid <= 0) return;
-    ::kill(m_pid, SIGKILL);
-    ::waitpid(m_pid, nullptr, 0);
-    fs::remove(m_scratch);
-  }
-  Churn(const Churn&) = delete;
-  Churn& operator=(const Churn&) = delete;
-
-  bool IsRunning() const { return m_pid > 0; }
-
- private:
-  fs::path m_scratch;
-  pid_t m_pid = -1;
-};
-
-// The batch beside the churn, in pairs with the quiet batch: cli_ms is the churned batch's,
-// quiet_ms the quiet one's, the ratio the churned over the quiet.
+// The batch beside another program that makes and removes one file of its own every millisecond,
+// as a shell loop of touch and rm does (a recorder, a sync client, a thumbnailer), in pairs with
+// the quiet batch: cli_ms is the churned batch's, quiet_ms the quiet one's, the ratio the churned
+// over the quiet. Flat out, such a program slows the file system itself: cp into that directory
+// then takes about twice its quiet time too.
 void BM_CliBatchChurnedAgainstQuiet(benchmark::State& state) {
   std::vector<std::string> names;
   fs::path dir = SmallFiles(state.range(0), names);
@@ -415,8 +378,8 @@ void BM_CliBatchChurnedAgainstQuiet(benchmark::State& state) {
       state, "quiet", [] {},
       [&] {
         removeOutputs();
-        Churn churn(dir);
-        return churn.IsRunning() ? SecondsToRun(batch, "/dev/null", dir) : -1;
+        BusyDirectory churn(dir, std::chrono::milliseconds(1));
+        return churn.IsBusy() ? SecondsToRun(batch, "/dev/null", dir) : -1;
       },
       [&] {
         removeOutputs();

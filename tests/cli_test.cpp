@@ -856,43 +856,6 @@ TEST_F(CliTest, FailuresEscapeWhatCouldActOnATerminalAndShowAnEmptyName) {
   EXPECT_EQ(ReadFile(dir / "BELL.WAV"), Concat(ExpectedHeader(100, 22000), PatternBytes(100, 1)));
 }
 
-// Another program that makes and removes a file of its own beside a batch, over and over, and
-// once the batch has written its first output, makes two entries at outputs' names of its own.
-class BusyProgram {
- public:
-  BusyProgram(const fs::path& directory, const std::string& firstOutput,
-              const std::vector<std::string>& itsOwn) {
-    m_pid = ::fork();
-    if (m_pid != 0) return;
-    std::string scratch = (directory / "busy.tmp").string();
-    std::string first = (directory / firstOutput).string();
-    bool made = false;
-    for (;;) {
-      if (std::FILE* file = std::fopen(scratch.c_str(), "w")) std::fclose(file);
-      ::unlink(scratch.c_str());
-      if (made || ::access(first.c_str(), F_OK) != 0) continue;
-      // Only where nothing stands yet ("x"), as another program would make its own file.
-      for (const std::string& name : itsOwn) {
-        if (std::FILE* file = std::fopen((directory / name).c_str(), "wx")) {
-          std::fputs("theirs", file);
-          std::fclose(file);
-        }
-      }
-      made = true;
-    }
-  }
-  ~BusyProgram() {
-    if (m_pid <= 0) return;
-    ::kill(m_pid, SIGKILL);
-    ::waitpid(m_pid, nullptr, 0);
-  }
-  BusyProgram(const BusyProgram&) = delete;
-  BusyProgram& operator=(const BusyProgram&) = delete;
-
- private:
-  pid_t m_pid = -1;
-};
-
 // A batch beside another program busy in its directory, and one that the kernel gives no notices of
 // changes (a user whose inotify instances other programs hold, here a user namespace allowed none),
 // writes every output right: an entry that stood before the batch in another case is found and
@@ -943,10 +906,21 @@ TEST_F(CliTest, ABatchBesideABusyProgramOrWithoutNoticesWritesEveryOutput) {
                           (logs / "err").string() + "'";
     CliResult result;
     {
-      std::optional<BusyProgram> busy;
-      if (c.busy) {
-        busy.emplace(dir.path(), "S0.WAV", std::vector<std::string>{"s390.wav", "S395.WAV"});
-      }
+      // Once the batch has written its first output, the other program makes two entries of
+      // its own at outputs' names, only where nothing stands yet ("x").
+      std::optional<BusyDirectory> busy;
+      bool made = false;
+      auto makeItsOwn = [&] {
+        if (made || !fs::exists(dir / "S0.WAV")) return;
+        for (const char* name : {"s390.wav", "S395.WAV"}) {
+          if (std::FILE* file = std::fopen((dir / name).c_str(), "wx")) {
+            std::fputs("theirs", file);
+            std::fclose(file);
+          }
+        }
+        made = true;
+      };
+      if (c.busy) busy.emplace(dir.path(), std::chrono::microseconds{}, makeItsOwn);
       pid_t pid = ::fork();
       if (pid == 0) {
         ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));

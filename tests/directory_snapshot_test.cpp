@@ -73,43 +73,6 @@ class DirectorySnapshotTest : public testing::Test {
   TempDir dir;
 };
 
-// Another program that makes and removes a file of its own, over and over, beside the batch (a
-// recorder, a sync client), for the lifetime of the object.
-class BusyNeighbour {
- public:
-  explicit BusyNeighbour(const fs::path& directory) {
-    int started[2];
-    if (::pipe(started) != 0) return;
-    m_pid = ::fork();
-    if (m_pid == 0) {
-      ::close(started[0]);
-      std::string scratch = (directory / "scratch.tmp").string();
-      for (;;) {
-        ::close(::open(scratch.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
-        ::unlink(scratch.c_str());
-        ::close(started[1]);
-      }
-    }
-    ::close(started[1]);
-    char none;
-    // Its first change made, it closes its end.
-    (void)!::read(started[0], &none, 1);
-    ::close(started[0]);
-  }
-  ~BusyNeighbour() {
-    if (m_pid <= 0) return;
-    ::kill(m_pid, SIGKILL);
-    ::waitpid(m_pid, nullptr, 0);
-  }
-  BusyNeighbour(const BusyNeighbour&) = delete;
-  BusyNeighbour& operator=(const BusyNeighbour&) = delete;
-
-  bool IsBusy() const { return m_pid > 0; }
-
- private:
-  pid_t m_pid = -1;
-};
-
 // Each change shows to the resolver and the listing alike, whether it comes straight after the
 // read, after the times of the directory had long settled, or beside an entry of the program's own,
 // which joins the snapshot in the same clock tick: straight after it, or while it is written.
@@ -226,7 +189,7 @@ TEST_F(DirectorySnapshotTest, AFileInPlaceOfAFifoIsListedAsAFile) {
 // tell what changed: the batch reads the directory once, and what that program makes meanwhile at
 // an output's name, spelled so or in another case, is found and replaced, not written beside.
 TEST_F(DirectorySnapshotTest, ABatchBesideABusyProgramReadsOnceAndFindsWhatItMakes) {
-  BusyNeighbour neighbour(dir.path());
+  BusyDirectory neighbour(dir.path());
   ASSERT_TRUE(neighbour.IsBusy());
   ASSERT_EQ(Found("OUT-0.WAV"), std::nullopt);
   int reads = g_directoryReads;

@@ -1,10 +1,13 @@
 #include "test_support.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
 #include <sys/vfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -167,4 +170,36 @@ FatMount::FatMount() : m_point(m_work / "fat") {
 
 FatMount::~FatMount() {
   if (m_mounted) Unmount(m_point);
+}
+
+BusyDirectory::BusyDirectory(const std::filesystem::path& directory,
+                             std::chrono::microseconds pause,
+                             const std::function<void()>& alsoEachTime)
+    : m_scratch(directory / "busy.tmp") {
+  int started[2];
+  if (::pipe(started) != 0) return;
+  m_pid = ::fork();
+  if (m_pid == 0) {
+    ::close(started[0]);
+    for (;;) {
+      ::close(::open(m_scratch.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+      ::unlink(m_scratch.c_str());
+      ::close(started[1]);
+      if (alsoEachTime) alsoEachTime();
+      if (pause.count() > 0) ::usleep(static_cast<useconds_t>(pause.count()));
+    }
+  }
+  ::close(started[1]);
+  char none;
+  // Its first change made, it closes its end.
+  (void)!::read(started[0], &none, 1);
+  ::close(started[0]);
+}
+
+BusyDirectory::~BusyDirectory() {
+  if (m_pid <= 0) return;
+  ::kill(m_pid, SIGKILL);
+  ::waitpid(m_pid, nullptr, 0);
+  std::error_code ignored;
+  std::filesystem::remove(m_scratch, ignored);
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -109,4 +113,24 @@ class FatMount {
   TempDir m_work;  // the image and the mount point
   std::filesystem::path m_point;
   bool m_mounted = false;
+};
+
+// Another program busy in a directory for the life of the object, as a recorder or a sync client
+// is: a child process that makes and removes a file of its own there over and over, `pause` apart,
+// and does `alsoEachTime` after each change. Its first change is made before the constructor
+// returns.
+class BusyDirectory {
+ public:
+  explicit BusyDirectory(const std::filesystem::path& directory,
+                         std::chrono::microseconds pause = {},
+                         const std::function<void()>& alsoEachTime = {});
+  ~BusyDirectory();
+  BusyDirectory(const BusyDirectory&) = delete;
+  BusyDirectory& operator=(const BusyDirectory&) = delete;
+
+  bool IsBusy() const { return m_pid > 0; }
+
+ private:
+  std::filesystem::path m_scratch;
+  pid_t m_pid = -1;
 };
