@@ -23,7 +23,13 @@ bool IsOfType(const std::filesystem::path& path, long type) {
   return ::statfs(path.c_str(), &info) == 0 && info.f_type == type;
 }
 
-std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+// Built up in place: GCC 12 at -O3 warns -Wrestrict on "'" + path.string().
+std::string Quoted(const std::filesystem::path& path) {
+  std::string quoted(1, '\'');
+  quoted += path.string();
+  quoted += '\'';
+  return quoted;
+}
 
 }  // namespace
 
