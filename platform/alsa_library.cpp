@@ -33,6 +33,11 @@ struct Loaded {
              Find(handle, "snd_pcm_hw_params_free", a.hwParamsFree) &&
              Find(handle, "snd_pcm_hw_params_current", a.hwParamsCurrent) &&
              Find(handle, "snd_pcm_hw_params_get_rate", a.hwParamsGetRate) &&
+             Find(handle, "snd_pcm_sw_params_malloc", a.swParamsMalloc) &&
+             Find(handle, "snd_pcm_sw_params_free", a.swParamsFree) &&
+             Find(handle, "snd_pcm_sw_params_current", a.swParamsCurrent) &&
+             Find(handle, "snd_pcm_sw_params_set_start_threshold", a.swParamsSetStartThreshold) &&
+             Find(handle, "snd_pcm_sw_params", a.swParams) &&
              Find(handle, "snd_pcm_writei", a.pcmWritei) &&
              Find(handle, "snd_pcm_recover", a.pcmRecover) &&
              Find(handle, "snd_pcm_drop", a.pcmDrop) && Find(handle, "snd_pcm_drain", a.pcmDrain) &&

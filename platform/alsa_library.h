@@ -16,6 +16,11 @@ struct AlsaLibrary {
   decltype(&snd_pcm_hw_params_free) hwParamsFree;
   decltype(&snd_pcm_hw_params_current) hwParamsCurrent;
   decltype(&snd_pcm_hw_params_get_rate) hwParamsGetRate;
+  decltype(&snd_pcm_sw_params_malloc) swParamsMalloc;
+  decltype(&snd_pcm_sw_params_free) swParamsFree;
+  decltype(&snd_pcm_sw_params_current) swParamsCurrent;
+  decltype(&snd_pcm_sw_params_set_start_threshold) swParamsSetStartThreshold;
+  decltype(&snd_pcm_sw_params) swParams;
   decltype(&snd_pcm_writei) pcmWritei;
   decltype(&snd_pcm_recover) pcmRecover;
   decltype(&snd_pcm_drop) pcmDrop;

@@ -66,6 +66,20 @@ std::optional<unsigned> GrantedRate(const AlsaLibrary& alsa, snd_pcm_t* pcm) {
   return rate;
 }
 
+// snd_pcm_set_params leaves the start at a full buffer, which a sound shorter than the latency
+// never fills: it would start only at the drain, once its own length had passed in silence.
+int StartWithTheFirstFrame(const AlsaLibrary& alsa, snd_pcm_t* pcm) {
+  snd_pcm_sw_params_t* allocated = nullptr;
+  int error = alsa.swParamsMalloc(&allocated);
+  if (error < 0) return error;
+  std::unique_ptr<snd_pcm_sw_params_t, void (*)(snd_pcm_sw_params_t*)> params(allocated,
+                                                                              alsa.swParamsFree);
+  error = alsa.swParamsCurrent(pcm, params.get());
+  if (error >= 0) error = alsa.swParamsSetStartThreshold(pcm, params.get(), 1);
+  if (error >= 0) error = alsa.swParams(pcm, params.get());
+  return error;
+}
+
 std::string CannotPlay(const std::string& reason) {
   return std::string("cannot play on ALSA device \"") + kDeviceName + "\": " + reason;
 }
@@ -80,6 +94,7 @@ std::optional<std::string> OpenDevice(const AlsaLibrary& alsa, PcmHandle& pcm, u
   alsa.pcmNonblock(opened, 0);
   error = alsa.pcmSetParams(opened, SND_PCM_FORMAT_U8, SND_PCM_ACCESS_RW_INTERLEAVED, 1, rate, 1,
                             kLatencyMicroseconds);
+  if (error >= 0) error = StartWithTheFirstFrame(alsa, opened);
   if (error < 0) return alsa.strerror(error);
   if (GrantedRate(alsa, opened) != rate) {
     return "the device cannot play " + std::to_string(rate) + " samples per second";
@@ -96,6 +111,16 @@ std::optional<std::string> WriteFrames(const AlsaLibrary& alsa, snd_pcm_t* pcm,
     samples = samples.subspan(static_cast<std::size_t>(written));
   }
   return std::nullopt;
+}
+
+// Told at once that nothing more is coming, a device plays out what it holds and stops rather
+// than running dry, and an output that holds back a buffer's worth until then (ALSA's file PCM)
+// gives a short sound out now instead of at its end. Without blocking, so that a stop is still
+// heard: the drain that waits comes once the sound's time is up.
+void EndOfFrames(const AlsaLibrary& alsa, snd_pcm_t* pcm) {
+  alsa.pcmNonblock(pcm, 1);
+  alsa.pcmDrain(pcm);
+  alsa.pcmNonblock(pcm, 0);
 }
 
 }  // namespace
@@ -166,6 +191,7 @@ void SoundPlayback::Play(std::span<const std::byte> image) {
       return;
     }
   }
+  EndOfFrames(*alsa, pcm.get());
   if (!PauseUntil(started + TimeOfFrame(sound->samples.size(), sound->rate))) {
     alsa->pcmDrop(pcm.get());
     return;

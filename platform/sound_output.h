@@ -12,8 +12,9 @@
 
 // An in-memory WAVE image of 8-bit mono PCM being played, at the rate its header declares, on a
 // thread of its own, so that the caller stays free to serve its window meanwhile. The image must
-// outlive the playback. A stop is heard within a fraction of a second: the frames go out in small
-// pieces, never far ahead of the sound's own clock, and what is queued is dropped, not played out.
+// outlive the playback. It is heard from its first piece on, however short it is. A stop is heard
+// within a fraction of a second: the frames go out in small pieces, never far ahead of the sound's
+// own clock, and what is queued is dropped, not played out.
 class SoundPlayback {
  public:
   // Starts at once; `ended` is called on the playing thread once the sound has ended, been

@@ -104,6 +104,52 @@ TEST_F(SoundOutputTest, APlaybackLetGoStopsItsSound) {
   EXPECT_LT(ReadFile(dir / "captured.raw").size(), 80000u / 4);
 }
 
+// The moment the capture first holds something, looked at every millisecond; nothing after ten
+// seconds.
+std::optional<std::chrono::steady_clock::time_point> FirstBytesIn(
+    const std::filesystem::path& capture) {
+  auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < giveUp) {
+    std::error_code error;
+    if (std::filesystem::file_size(capture, error) > 0 && !error) {
+      return std::chrono::steady_clock::now();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return std::nullopt;
+}
+
+// A sound shorter than the output's latency is heard from its start, not once its length has
+// passed: its first samples are out while most of its time is still to come.
+TEST_F(SoundOutputTest, AShortSoundIsOutLongBeforeItsTimeIsUp) {
+  UseAlsaConfig("capture.conf");
+  std::vector<std::byte> samples = PatternBytes(800, 5);
+  std::vector<std::byte> image = Image(8000, samples);
+  SoundPlayback playback(image);
+  std::optional<std::chrono::steady_clock::time_point> out = FirstBytesIn(dir / "captured.raw");
+
+  ASSERT_EQ(playback.Wait(), std::nullopt);
+  auto ended = std::chrono::steady_clock::now();
+  ASSERT_TRUE(out.has_value());
+  EXPECT_GE(ended - *out, std::chrono::milliseconds(50));
+  EXPECT_EQ(ReadFile(dir / "captured.raw"), samples);
+}
+
+// A stop once the whole of a short sound is with the device, as Escape is, still ends it then.
+TEST_F(SoundOutputTest, AStopEndsAShortSoundThatHasStarted) {
+  UseAlsaConfig("capture.conf");
+  std::vector<std::byte> image = Image(8000, PatternBytes(1600, 6));
+  std::atomic<int> ends = 0;
+  SoundPlayback playback(image, [&] { ++ends; });
+  ASSERT_TRUE(FirstBytesIn(dir / "captured.raw").has_value());
+  auto stopped = std::chrono::steady_clock::now();
+  playback.Stop();
+
+  EXPECT_EQ(playback.Wait(), std::nullopt);
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::milliseconds(100));
+  EXPECT_EQ(ends, 1);
+}
+
 TEST_F(SoundOutputTest, PlaysTheDeclaredSamplesThatAreThere) {
   UseAlsaConfig("capture.conf");
   std::vector<std::byte> samples = PatternBytes(80, 3);
