@@ -67,8 +67,8 @@ bool MayFollow(const std::string& linkPath, const struct stat& link) {
 using Written = DestinationPlace::Written;
 
 // A link is followed, so that converting through it replaces the file it points to, not the link;
-// a link that leads nowhere is itself replaced. Nothing for a link that may not be followed, or that
-// leads to anything but a file or a directory.
+// a link that leads nowhere is itself replaced. Nothing for a link that may not be followed, or
+// that leads to anything but a file or a directory.
 std::optional<Written> FollowPermittedLinks(const std::string& path) {
   std::string current = path;
   for (int hop = 0; hop < 40; ++hop) {
