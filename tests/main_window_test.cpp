@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <cerrno>
@@ -883,6 +884,104 @@ TEST_F(FileBrowserTest, StartedOnAFileItIsInItsDirectoryWithItsRowPicked) {
     EXPECT_TRUE(fs::exists(dir / "sub" / c.output));
     fs::remove(dir / "sub" / c.output);
   }
+}
+
+// A directory of more files than Files shows at once.
+class LongFileListTest : public FileBrowserTest {
+ protected:
+  void FillDirectory() override {
+    FileBrowserTest::FillDirectory();
+    fs::create_directories(dir / "kit");
+    for (int n = 1; n <= 30; ++n) {
+      WriteFile(dir / "kit" / QString::asprintf("snare%02d.raw", n).toStdString(), PatternBytes(8));
+    }
+  }
+};
+
+// Where the start picks a row out of sight, the row is brought into view, where a click reaches
+// it.
+TEST_F(LongFileListTest, StartedOnAFileItsRowIsInView) {
+  OpenWindow("kit/snare20.raw");
+  auto* list = Control<ListBox>("FileList");
+  int row = Row("FileList", "snare20.raw");
+  ASSERT_EQ(Selected("FileList"), row);
+  EXPECT_TRUE(list->viewport()->rect().contains(list->EntryRect(row)));
+  ClickEntry("FileList", "snare19.raw");
+  ClickEntry("FileList", "snare20.raw");
+  EXPECT_EQ(FileName()->text(), "snare20.raw");
+}
+
+// The pixels that the window last showed of a list's row, once the repaints due are done: a
+// fresh painting of the window would hide a mark left behind.
+QImage ShownRow(QWidget* window, const ListBox* list, int row) {
+  QCoreApplication::processEvents();
+  QRect area = list->EntryRect(row).translated(list->viewport()->mapTo(window, QPoint()));
+  return window->screen()->grabWindow(window->winId()).toImage().copy(area);
+}
+
+// After a change of directory the list has the focus and no current row, its first row marked;
+// whatever makes another row current takes the mark away from the first.
+TEST_F(FileBrowserTest, TheFocusMarkLeavesTheFirstRowWhenAnotherBecomesCurrent) {
+  struct Case {
+    const char* name;
+    std::function<void()> move;
+  };
+  const Case cases[] = {
+      {"a click", [&] { ClickEntry("DirectoryList", "[deeper]"); }},
+      {"PageDown", [&] { Key(Qt::Key_PageDown); }},
+      {"End", [&] { Key(Qt::Key_End); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::current_path(dir.path());
+    OpenWindow();
+    ClickEntry("DirectoryList", "[sub]", true);
+    auto* list = Control<ListBox>("DirectoryList");
+    ASSERT_EQ(Focused(), list);
+    ASSERT_EQ(Entries("DirectoryList"), (std::vector<std::string>{"[..]", "[deeper]"}));
+    QImage marked = ShownRow(window.get(), list, 0);
+    c.move();
+    ASSERT_EQ(list->currentIndex().row(), 1);
+    QImage afterMove = ShownRow(window.get(), list, 0);
+    window->setFocus();
+    QImage unfocused = ShownRow(window.get(), list, 0);
+    EXPECT_TRUE(marked != unfocused) << "the first row was not marked to begin with";
+    EXPECT_TRUE(afterMove == unfocused) << "the first row keeps a focus mark";
+  }
+}
+
+// A list keeps what is picked in it, and the field and buttons stay as they are, when the mouse
+// aims below its last entry: a click, a double-click, or a drag from there onto an entry.
+TEST_F(FileBrowserTest, TheMouseBelowTheLastEntryKeepsThePick) {
+  struct Case {
+    const char* list;
+    const char* entry;
+    const char* name;  // in File Name once the entry is picked
+    std::vector<bool> buttons;
+  };
+  const Case cases[] = {
+      {"FileList", "gong", "gong", kFileNameRow},
+      {"DirectoryList", "[sub]", "sub/*.*", kPatternRow},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    auto* list = Control<ListBox>(c.list);
+    QRect last = list->EntryRect(list->count() - 1);
+    QPoint below =
+        list->viewport()->mapTo(window.get(), last.center() + QPoint(0, 2 * last.height()));
+    ASSERT_TRUE(list->geometry().contains(below));
+    ClickEntry(c.list, c.entry);
+    int picked = Selected(c.list);
+    ClickAt(below);
+    ClickAt(below, true);
+    QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, below);
+    QTest::mouseMove(window->windowHandle(), CentreOfRow(c.list, 0));
+    QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, CentreOfRow(c.list, 0));
+    EXPECT_EQ(Selected(c.list), picked);
+    EXPECT_EQ(FileName()->text().toStdString(), c.name);
+    EXPECT_EQ(Buttons(), c.buttons);
+  }
+  EXPECT_FALSE(fs::exists(captures / "played.wav"));
 }
 
 TEST_F(MainWindowTest, TheWindowConvertsAndPlaysTheFileNamedAndNoOther) {

@@ -3,10 +3,13 @@
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStyleOption>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -216,8 +219,9 @@ ListBox::ListBox(QWidget* parent) : QListView(parent), Notifier(this), m_entries
   setUniformItemSizes(true);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setFocusPolicy(Qt::StrongFocus);
-  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          [this] { Notify(LBN_SELCHANGE); });
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (!m_silent) Notify(LBN_SELCHANGE);
+  });
   connect(this, &QAbstractItemView::doubleClicked, this, [this] { Notify(LBN_DBLCLK); });
 }
 
@@ -226,18 +230,19 @@ int ListBox::SelectedIndex() const {
   return selected.isEmpty() ? -1 : selected.first().row();
 }
 
+// Qt's own handling of the change stays, which repaints the rows and scrolls the new one into
+// view (once the list is shown, where it is not yet); only the notification is left out.
 void ListBox::SelectSilently(int index) {
-  QSignalBlocker silence(selectionModel());
+  QScopedValueRollback silence(m_silent, true);
   if (index < 0) {
     clearSelection();
   } else {
     setCurrentIndex(m_entries.index(index));
   }
-  viewport()->update();
 }
 
 void ListBox::FillSilently(std::vector<std::string> entries) {
-  QSignalBlocker silence(selectionModel());
+  QScopedValueRollback silence(m_silent, true);
   m_entries.Replace(std::move(entries));
 }
 
@@ -273,12 +278,47 @@ QModelIndex ListBox::moveCursor(CursorAction action, Qt::KeyboardModifiers modif
   }
 }
 
+QRect ListBox::FocusMarkArea(const QModelIndex& current) const {
+  QModelIndex marked = current.isValid() ? current : m_entries.index(0);
+  return marked.isValid() ? visualRect(marked) : QRect(0, 0, viewport()->width(), RowHeight());
+}
+
 void ListBox::paintEvent(QPaintEvent* event) {
   QListView::paintEvent(event);
-  if (!hasFocus()) return;
-  QModelIndex marked = currentIndex().isValid() ? currentIndex() : model()->index(0, 0);
-  QRect row = marked.isValid() ? visualRect(marked) : QRect(0, 0, viewport()->width(), RowHeight());
-  DrawFocusMark(viewport(), palette(), row);
+  if (hasFocus()) DrawFocusMark(viewport(), palette(), FocusMarkArea(currentIndex()));
+}
+
+// Qt repaints the rows that were and are current; while none was, the mark stood on the first.
+void ListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QListView::currentChanged(current, previous);
+  if (!previous.isValid()) viewport()->update(FocusMarkArea(previous));
+}
+
+// Below the entries a press takes the focus (as the press of any control does) and nothing else:
+// Qt's list would drop its selection there.
+void ListBox::mousePressEvent(QMouseEvent* event) {
+  m_pressedBelowEntries = !indexAt(event->position().toPoint()).isValid();
+  if (m_pressedBelowEntries) {
+    event->accept();
+  } else {
+    QListView::mousePressEvent(event);
+  }
+}
+
+void ListBox::mouseMoveEvent(QMouseEvent* event) {
+  if (m_pressedBelowEntries) {
+    event->accept();
+  } else {
+    QListView::mouseMoveEvent(event);
+  }
+}
+
+void ListBox::mouseReleaseEvent(QMouseEvent* event) {
+  if (std::exchange(m_pressedBelowEntries, false)) {
+    event->accept();
+  } else {
+    QListView::mouseReleaseEvent(event);
+  }
 }
 
 // Qt's list makes its first entry current when it gains the focus; this one selects nothing.

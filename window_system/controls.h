@@ -103,10 +103,11 @@ class ListEntries : public QAbstractListModel {
   std::vector<std::string> m_entries;
 };
 
-// Its selection is changed by the user, or silently by the program. Gaining the focus selects
-// nothing, and the program fills it in one batch. It is as high as a whole number of rows, so
-// that no row is cut at the bottom. With the focus, the current row (the first one while there
-// is none) is marked. While there is no current row, the keys move from above the first one.
+// Its selection is changed by the user, or silently by the program, which scrolls the row it
+// picks into view as a click leaves it. Gaining the focus selects nothing, nor does a click below
+// the last entry, and the program fills it in one batch. It is as high as a whole number of rows,
+// so that no row is cut at the bottom. With the focus, the current row (the first one while there
+// is none) is marked, once. While there is no current row, the keys move from above the first one.
 class ListBox : public QListView, public Notifier {
   Q_OBJECT
 
@@ -133,15 +134,25 @@ class ListBox : public QListView, public Notifier {
 
  protected:
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
   int RowHeight() const;
+  // Where the focus is marked while the given row is current.
+  QRect FocusMarkArea(const QModelIndex& current) const;
 
   ListEntries m_entries;
   unsigned m_listing = 0;
+  // While the program changes the selection, the list tells no one.
+  bool m_silent = false;
+  // The mouse went down below the last entry: until it is released, it aims at nothing.
+  bool m_pressedBelowEntries = false;
 };
 
 // Its mnemonic passes the focus to the next control after it that can take it. The mouse goes
