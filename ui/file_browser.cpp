@@ -1,11 +1,8 @@
-#include <QTimer>
 #include <limits>
 #include <optional>
 #include <string>
 
 #include "control_ids.h"
-#include "engine/conversion_error.h"
-#include "error_box.h"
 #include "field_limits.h"
 #include "listings.h"
 #include "main_window.h"
@@ -79,7 +76,7 @@ void MainWindow::OnOk(const Notification&) {
 // The lists already show the start file's directory.
 void MainWindow::OpenOnStartFile(const std::optional<StartFile>& start) {
   if (!start) {
-    QTimer::singleShot(0, this, [this] { ShowErrorBox(this, ErrorMessages[ceCannotOpen]); });
+    m_startFileRefused = true;
     return;
   }
   int row = RowOf(m_fileList, start->name);

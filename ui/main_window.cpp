@@ -1,10 +1,14 @@
 #include "main_window.h"
 
 #include <QKeyEvent>
+#include <QTimer>
 #include <algorithm>
+#include <utility>
 #include <variant>
 
 #include "control_table.h"
+#include "engine/conversion_error.h"
+#include "error_box.h"
 #include "listings.h"
 #include "platform/source_file.h"
 #include "window_system/icons.h"
@@ -119,6 +123,11 @@ bool MainWindow::event(QEvent* event) {
   bool handled = QWidget::event(event);
   // The window manager's frame is known only once the window is shown and placed.
   if (event->type() == QEvent::Show || event->type() == QEvent::Move) FitOuterSize();
+  // A box is placed over its window, whose place the window manager tells only once the window is
+  // up: by the first time it is drawn. The box is no part of that drawing.
+  if (event->type() == QEvent::Paint && std::exchange(m_startFileRefused, false)) {
+    QTimer::singleShot(0, this, [this] { ShowErrorBox(this, ErrorMessages[ceCannotOpen]); });
+  }
   return handled;
 }
 

@@ -97,4 +97,7 @@ class MainWindow : public QWidget, public NotificationTarget {
   // While a sound plays, no handler runs: even a change of focus that the window manager makes
   // is not acted on.
   bool m_playing = false;
+  // The file that the program was started on cannot be opened: the box that says so is still to
+  // be shown.
+  bool m_startFileRefused = false;
 };
