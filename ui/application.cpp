@@ -1,14 +1,19 @@
 #include "application.h"
 
 #include <QApplication>
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
+#include <string>
+#include <variant>
 
 #include "main_window.h"
 #include "platform/destination_file.h"
+#include "qt_start.h"
+#include "start_arguments.h"
 #include "window_system/message_box.h"
 
 namespace {
@@ -16,51 +21,52 @@ namespace {
 // The statuses of a start-up that could not make the window, and of the run left without one.
 constexpr int kStatusWindowNotMade = -1;
 constexpr int kStatusNoMainWindow = -2;
-// The status of a run given more than the one file it can open.
 constexpr int kStatusUsage = 2;
-
-// Where no display can be opened, Qt ends the process with a page of its own; the user gets one
-// line instead. Other messages of the start go to standard error as Qt formats them; Qt's own
-// handler is back once the application is made.
-void StartUpMessageHandler(QtMsgType type, const QMessageLogContext& context,
-                           const QString& message) {
-  if (type == QtFatalMsg) {
-    std::fprintf(stderr, "quavermill: cannot open a display (is DISPLAY set?)\n");
-    std::_Exit(1);
-  }
-  if (context.category && std::strncmp(context.category, "qt.qpa", 6) == 0) return;
-  std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
-}
 
 bool AskToContinue(int status) {
   std::string text = "Error code = " + std::to_string(status) + ". Continue?";
   return MessageBox(nullptr, text, "Application Error", MB_YESNO | MB_ICONSTOP) == IDYES;
 }
 
-}  // namespace
+// The help or the version, on standard output; one that could not be written is a failure.
+int Print(const char* text) {
+  if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+  std::fprintf(stderr, "quavermill: cannot write to standard output: %s\n", std::strerror(errno));
+  return 1;
+}
 
-int RunApplication(int argc, char** argv) {
-  qInstallMessageHandler(&StartUpMessageHandler);
-  QApplication application(argc, argv);
-  InstallInterruptCleanup();
-  qInstallMessageHandler(nullptr);
-  // Qt has taken its own options out of the arguments; what is left is the file to open, if any.
-  if (argc > 2) {
-    std::fprintf(stderr, "quavermill: only one FILE can be opened\nUsage: quavermill [FILE]\n");
-    return kStatusUsage;
-  }
+int RunWindow(QApplication& application, std::optional<std::string_view> file) {
   QApplication::setApplicationName("QUAVMILL");
   // Wayland desktops match the window to its menu entry, and so to its icon, by this name.
   QApplication::setDesktopFileName("org.quavermill.Converter");
 
   std::unique_ptr<MainWindow> window;
   try {
-    window = std::make_unique<MainWindow>(argc == 2 ? std::optional<std::string_view>(argv[1])
-                                                    : std::nullopt);
+    window = std::make_unique<MainWindow>(file);
   } catch (const std::bad_alloc&) {
     if (AskToContinue(kStatusWindowNotMade)) AskToContinue(kStatusNoMainWindow);
     return 1;
   }
   window->show();
   return application.exec();
+}
+
+}  // namespace
+
+int RunApplication(int argc, char** argv) {
+  StartArguments arguments = ReadStartArguments(argc, argv);
+  if (std::holds_alternative<ShowHelp>(arguments)) return Print(kWindowUsage);
+  if (std::holds_alternative<ShowVersion>(arguments)) return Print(kWindowVersion);
+  StartWindow& start = std::get<StartWindow>(arguments);
+  int qtArgc = static_cast<int>(start.forQt.size()) - 1;
+  std::unique_ptr<QApplication> application = StartQt(qtArgc, start.forQt.data());
+  InstallInterruptCleanup();
+  // Qt has taken its own options out of the arguments; what is left is the file to open, if any.
+  auto file = FileToOpen(qtArgc, start.forQt.data(), start.afterDashes);
+  if (auto* misuse = std::get_if<StartUsageError>(&file)) {
+    std::fprintf(stderr, "quavermill: %s (see quavermill --help)\n", misuse->reason.c_str());
+    return kStatusUsage;
+  }
+  const std::optional<std::string>& name = std::get<std::optional<std::string>>(file);
+  return RunWindow(*application, name ? std::optional<std::string_view>(*name) : std::nullopt);
 }

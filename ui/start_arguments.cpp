@@ -1,0 +1,59 @@
+#include "start_arguments.h"
+
+#include <string_view>
+
+const char* const kWindowUsage =
+    "Usage: quavermill [OPTION]... [FILE]\n"
+    "Open the window that turns raw 8-bit sound files into WAVE files at a chosen\n"
+    "sample rate and plays them: in the current directory, or in FILE's directory\n"
+    "with FILE picked, ready for Convert or Test.\n"
+    "\n"
+    "  -h, --help     display this help and exit\n"
+    "      --version  output version information and exit\n"
+    "\n"
+    "Qt's own options, such as -platform NAME or -style STYLE, are taken as well.\n"
+    "A FILE whose name begins with '-' is given after '--'.\n"
+    "\n"
+    "Exit status: 0 once the window is closed, 1 if it cannot start, 2 for a usage\n"
+    "error.\n"
+    "Full documentation: man quavermill\n";
+
+const char* const kWindowVersion = "quavermill (Quavermill Converter) " QUAVERMILL_VERSION
+                                   "\n"
+                                   "Copyright (C) 2026 the Quavermill Converter developers\n"
+                                   "License MIT: <https://opensource.org/license/mit>.\n"
+                                   "This is free software: you are free to change and "
+                                   "redistribute it.\n"
+                                   "There is NO WARRANTY, to the extent permitted by law.\n";
+
+StartArguments ReadStartArguments(int argc, char** argv) {
+  StartWindow start;
+  start.forQt.push_back(argv[0]);
+  int i = 1;
+  for (; i < argc && std::string_view(argv[i]) != "--"; ++i) {
+    std::string_view argument = argv[i];
+    if (argument == "--help" || argument == "-h") return ShowHelp{};
+    if (argument == "--version") return ShowVersion{};
+    start.forQt.push_back(argv[i]);
+  }
+  start.forQt.push_back(nullptr);
+  if (i < argc) start.afterDashes.assign(argv + i + 1, argv + argc);
+  return start;
+}
+
+std::variant<std::optional<std::string>, StartUsageError> FileToOpen(
+    int argc, char** argv, const std::vector<std::string>& afterDashes) {
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view argument = argv[i];
+    // A lone "-" is a name, as it is to GNU's tools.
+    if (argument.size() > 1 && argument.front() == '-') {
+      return StartUsageError{"unknown option '" + std::string(argument) + "'"};
+    }
+    files.emplace_back(argument);
+  }
+  files.insert(files.end(), afterDashes.begin(), afterDashes.end());
+  if (files.size() > 1) return StartUsageError{"only one FILE can be opened"};
+  if (files.empty()) return std::nullopt;
+  return files.front();
+}
