@@ -804,7 +804,8 @@ TEST_F(CliTest, VerboseEscapesWhatCouldActOnATerminalAsLsDoes) {
   std::string arguments = "convert -v --", expected;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     WriteFile(dir / cases[i].file, PatternBytes(20, static_cast<unsigned>(i)));
-    arguments += " " + ShellWord(cases[i].file);
+    // Appended piece by piece, as Numbered builds its names.
+    arguments.append(" ").append(ShellWord(cases[i].file));
     expected += cases[i].line + "\n";
   }
   CliResult result = Run(arguments);
@@ -856,6 +857,11 @@ TEST_F(CliTest, FailuresEscapeWhatCouldActOnATerminalAndShowAnEmptyName) {
   EXPECT_EQ(ReadFile(dir / "BELL.WAV"), Concat(ExpectedHeader(100, 22000), PatternBytes(100, 1)));
 }
 
+// Built piece by piece: GCC 12 at -O3 takes "x" + std::to_string(i) for an overlapping copy.
+std::string Numbered(const char* prefix, int i, const char* suffix) {
+  return std::string(prefix).append(std::to_string(i)).append(suffix);
+}
+
 // A batch beside another program busy in its directory, and one that the kernel gives no notices of
 // changes (a user whose inotify instances other programs hold, here a user namespace allowed none),
 // writes every output right: an entry that stood before the batch in another case is found and
@@ -882,8 +888,8 @@ TEST_F(CliTest, ABatchBesideABusyProgramOrWithoutNoticesWritesEveryOutput) {
   for (int i = 0; i < kFiles; ++i) {
     samples.push_back(
         PatternBytes(20 + static_cast<std::size_t>(i % 13), static_cast<unsigned>(i)));
-    WriteFile(dir / ("s" + std::to_string(i) + ".raw"), samples.back());
-    names += " s" + std::to_string(i) + ".raw";
+    WriteFile(dir / Numbered("s", i, ".raw"), samples.back());
+    names.append(" ").append(Numbered("s", i, ".raw"));
   }
   auto converted = [&](int i) {
     const std::vector<std::byte>& bytes = samples[static_cast<std::size_t>(i)];
@@ -928,14 +934,13 @@ TEST_F(CliTest, ABatchBesideABusyProgramOrWithoutNoticesWritesEveryOutput) {
       }
       result = Finish(pid);
     }
-    fs::remove(dir / "busy.tmp");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
 
     std::vector<std::string> expected;
     for (int i = 0; i < kFiles; ++i) {
-      std::string source = "s" + std::to_string(i) + ".raw";
-      std::string output = i == 7 ? "s7.wav" : "S" + std::to_string(i) + ".WAV";
+      std::string source = Numbered("s", i, ".raw");
+      std::string output = i == 7 ? "s7.wav" : Numbered("S", i, ".WAV");
       // Made meanwhile, and either found or not: never both replaced and written beside.
       if (i == 390 && fs::exists(dir / "s390.wav")) {
         if (fs::exists(dir / output)) {

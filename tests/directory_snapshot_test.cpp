@@ -211,7 +211,7 @@ TEST_F(DirectorySnapshotTest, ABatchBesideABusyProgramReadsOnceAndFindsWhatItMak
   EXPECT_EQ(g_directoryReads, reads);
 
   std::vector<std::string> listed = Listed();
-  std::erase(listed, "scratch.tmp");
+  std::erase(listed, neighbour.ScratchName());
   EXPECT_EQ(listed, expected);
   EXPECT_EQ(g_directoryReads, reads);
 }

@@ -129,6 +129,8 @@ class BusyDirectory {
   BusyDirectory& operator=(const BusyDirectory&) = delete;
 
   bool IsBusy() const { return m_pid > 0; }
+  // The name of its file, which a listing may show or not.
+  std::string ScratchName() const { return m_scratch.filename(); }
 
  private:
   std::filesystem::path m_scratch;

@@ -14,9 +14,6 @@ namespace model {
 namespace {
 
 constexpr long kTmpfsMagic = 0x01021994;
-constexpr long kFuseMagic = 0x65735546;
-// Room for every round's tree, one at a time, and for the FAT's own tables.
-constexpr int kFatKibibytes = 16384;
 
 bool IsOfType(const std::filesystem::path& path, long type) {
   struct statfs info {};
@@ -75,17 +72,12 @@ void TreeVolume::MountFat() {
     m_unavailable = "no FUSE: /dev/fuse cannot be opened";
     return;
   }
-  std::filesystem::path image = m_work / "fat.img";
-  m_path = m_work / "fat";
-  std::filesystem::create_directory(m_path);
-  std::string command = "PATH=\"$PATH:/usr/sbin:/sbin\" mkfs.vfat -C " + Quoted(image) + " " +
-                        std::to_string(kFatKibibytes) + " >/dev/null 2>&1 && fusefat -o rw+ " +
-                        Quoted(image) + " " + Quoted(m_path) + " >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0 || !IsOfType(m_path, kFuseMagic)) {
+  m_fat.emplace();
+  if (!m_fat->IsMounted()) {
     m_unavailable = "no FAT: mkfs.vfat or fusefat is missing or failed";
     return;
   }
-  m_mounted = m_path;
+  m_path = m_fat->path();
   // Every file shows the mode and owner the mount gives it: those of a file made now.
   std::filesystem::path probe = m_path / "probe";
   std::ofstream(probe).put('x');

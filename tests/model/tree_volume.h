@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "model/convert_oracle.h"
@@ -37,7 +38,8 @@ class TreeVolume {
   std::filesystem::path m_path;
   FileSystem m_facts;
   std::string m_unavailable;
-  std::filesystem::path m_mounted;
+  std::filesystem::path m_mounted;  // a tmpfs of its own
+  std::optional<FatMount> m_fat;
 };
 
 // A fresh directory under `parent` for one tree, removed with everything in it afterwards.
