@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The window on a real X server with a window manager, driven by keystrokes and mouse clicks as a
 # person would: its frame, conversions from the keyboard and the mouse, the rates that ask first or
-# are refused, picking and scrolling in the lists, moving between directories, playing, filtering
-# by a pattern, an error box, the start on a file (or on one that is not there), the About box, and
-# its end, also while Test plays. Screenshots of each step are left in the artefact folder.
+# are refused, picking and scrolling in the lists, the focus mark and a click below the entries,
+# moving between directories, playing, filtering by a pattern, an error box, the start on a file
+# (out of sight in its list, or one that is not there), the About box, and its end, also while
+# Test plays. Before that, without a display: --help, --version, and the start that fails.
+# Screenshots of each step are left in the artefact folder.
 # Each scenario starts the program afresh in a fresh folder of sounds and ends it, so that none
 # depends on what an earlier one left; every check runs even when an earlier one failed, so that
 # one run tells all that is wrong.
@@ -128,15 +130,64 @@ type_name_by_keyboard() {
   xdotool type --window "$window" --delay 20 "$1"
 }
 
-# Without any display the program says so in one line.
-no_display_one_line() {
-  if env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" >"$work/out" 2>&1; then
-    problem "started without a display" || return
-  fi
-  [ "$(wc -l <"$work/out")" -eq 1 ] ||
-    problem "more than one line without a display: $(cat "$work/out")"
+# Runs the program with no display but what the given variables name, its output in out.
+without_display() {
+  local status=0
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@" "$program" "${arguments[@]}" \
+    >"$work/out" 2>"$work/err" || status=$?
+  return "$status"
 }
-check no_display_one_line
+
+# Where the window cannot start, one line says why in Qt's words ($1), after the variables $2...,
+# and the status is 1: no abort.
+start_fails() {
+  local expected=$1 status=0
+  shift
+  without_display "$@" || status=$?
+  [ "$status" -eq 1 ] || problem "with ${*:-no display}, it ended with status $status" || return
+  [ "$(wc -l <"$work/err")" -eq 1 ] && [ ! -s "$work/out" ] ||
+    problem "with ${*:-no display}, more than one line: $(cat "$work/out" "$work/err")" || return
+  grep -qF "quavermill: cannot start the window: $expected" "$work/err" ||
+    problem "with ${*:-no display}, it said: $(cat "$work/err")"
+}
+arguments=()
+check start_fails "xcb: could not connect to display (DISPLAY is not set)"
+check start_fails 'Could not find the Qt platform plugin "nonsense"' QT_QPA_PLATFORM=nonsense
+no_server=99
+while [ -e "/tmp/.X11-unix/X$no_server" ] || [ -e "/tmp/.X$no_server-lock" ]; do
+  no_server=$((no_server + 1))
+done
+check start_fails "xcb: could not connect to display :$no_server" DISPLAY=":$no_server"
+# Without Qt's Wayland plugin Qt says that there is none: either way Wayland is named.
+mkdir -m 700 "$work/runtime"
+check start_fails "wayland" QT_QPA_PLATFORM=wayland XDG_RUNTIME_DIR="$work/runtime" \
+  WAYLAND_DISPLAY=absent
+
+# --help and --version answer on standard output without any display, as GNU's tools do, the
+# help within 79 columns; after --, --help is a FILE and the window is to start.
+help_without_display() {
+  arguments=(--help)
+  without_display || problem "--help ended with status $?" || return
+  [ "$(head -n 1 "$work/out")" = "Usage: quavermill [OPTION]... [FILE]" ] && [ ! -s "$work/err" ] ||
+    problem "--help said: $(cat "$work/out" "$work/err")" || return
+  ! awk 'length > 79 { found = 1 } END { exit !found }' "$work/out" ||
+    problem "--help is wider than 79 columns"
+}
+version_without_display() {
+  arguments=(--version)
+  without_display || problem "--version ended with status $?" || return
+  grep -q '^quavermill (Quavermill Converter) [0-9]' <(head -n 1 "$work/out") ||
+    problem "--version said: $(cat "$work/out" "$work/err")"
+}
+help_after_dashes_is_a_file() {
+  arguments=(-- --help)
+  ! without_display || problem "-- --help started without a display" || return
+  grep -q 'cannot start the window' "$work/err" || problem "-- --help said: $(cat "$work/err")"
+}
+check help_without_display
+check version_without_display
+check help_after_dashes_is_a_file
+arguments=()
 
 # The server takes a free display itself and names it once it accepts connections.
 Xvfb -displayfd 3 -screen 0 800x500x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
@@ -156,6 +207,10 @@ make_sounds() {
   mkdir "$work/sounds/sub"
   head -c 1500 /dev/urandom >"$work/sounds/sub/chirp.raw"
   head -c 2500 /dev/urandom >"$work/sounds/sub/drip.u8"
+  # Beside the sounds, more files than Files shows at once.
+  rm -rf "$work/kit"
+  mkdir "$work/kit"
+  for n in $(seq -w 1 30); do head -c 100 /dev/urandom >"$work/kit/snare$n.raw"; done
 }
 
 # Rows of the lists in client pixels: the first row's middle, and the pitch from one to the next.
@@ -306,6 +361,27 @@ up_directory() {
 }
 scenario into_directory up_directory
 
+# After a double-click on [..] the focus is in Directories, with no current row: the first row
+# bears the focus mark. A click on the third row takes the mark there: the first row is then as it
+# is with the focus elsewhere, pixel for pixel.
+focus_mark_after_directory_change() {
+  local first_row=120x15+181+115 third_row=110x10+183+146
+  shot before-up
+  double_click 230 "$(row_y 1)"
+  poll 30 changes_beyond before-up gone-up "$files_view" 0 ||
+    problem "a double-click on [..] did not change the Files list" || return
+  shot mark-on-first-row
+  click 230 "$(row_y 3)"
+  poll 30 changes_beyond mark-on-first-row third-row-clicked "$third_row" 575 ||
+    problem "a click on the third row of Directories did not highlight it" || return
+  click 170 65
+  poll 30 changes_beyond mark-on-first-row focus-in-file-name "$first_row" 0 ||
+    problem "the first row of Directories bore no focus mark to begin with" || return
+  [ "$(pixels_differing third-row-clicked focus-in-file-name "$first_row" "$first_row")" -eq 0 ] ||
+    problem "the first row of Directories kept a focus mark after a click on the third"
+}
+scenario focus_mark_after_directory_change
+
 # A click on the first row of Files, beep.u8, puts that name into File Name and enables Convert,
 # whose click writes the .WAV beside it. Convert starts disabled here: File Name holds a pattern.
 pick_and_convert() {
@@ -318,6 +394,25 @@ pick_and_convert() {
   frame_shot picked-and-converted
 }
 scenario pick_and_convert
+
+# A click below the last entry of Files, with bell.raw picked, changes nothing in the window, and
+# Alt+C still converts bell.raw.
+click_below_last_entry() {
+  shot before-pick
+  click 60 "$(row_y 2)"
+  poll 30 changes_beyond before-pick bell-picked 115x10+25+132 575 ||
+    problem "a click on bell.raw did not highlight it" || return
+  click 60 "$(row_y 6)"
+  # Nothing comes of the click to wait for: give it the time a slow build takes to repaint.
+  sleep 0.5
+  shot clicked-below
+  [ "$(compare -metric AE "$artefacts/bell-picked.png" "$artefacts/clicked-below.png" null: 2>&1 |
+    awk '{printf "%d", $1}')" -eq 0 ] || problem "a click below the last entry changed the window" ||
+    return
+  xdotool key --window "$window" alt+c
+  converted BELL.WAV bell.raw
+}
+scenario click_below_last_entry
 
 # A double-click on a file plays it at the chosen rate: the WAVE file that the sound device writes
 # holds that rate and exactly the file's bytes.
@@ -435,26 +530,65 @@ opened_on_file() {
 arguments=("$work/sounds/sub/chirp.raw")
 scenario opened_on_file
 
-# Given two files, it opens no window and says how it is used, with the status of a usage error.
-two_files_refused() {
-  local status=0
-  QT_QPA_PLATFORM=xcb timeout 20 "$program" a.raw b.raw >"$work/out" 2>&1 || status=$?
-  [ "$status" -eq 2 ] || problem "given two files, it ended with status $status" || return
-  grep -q '^Usage: quavermill \[FILE\]$' "$work/out" ||
-    problem "given two files, it said: $(cat "$work/out")"
+# How many pixels of region $2 of shot $1 have the blue of a highlighted row.
+highlighted_pixels() {
+  convert "$artefacts/$1.png" -crop "$2" +repage -fx '(b - r) > 0.25' \
+    -format '%[fx:round(mean * w * h)]' info:
 }
-check two_files_refused
+# Started on the twentieth of thirty files, with -- before it, the window shows that file's row
+# picked, and Alt+C converts it.
+opened_on_file_out_of_sight() {
+  frame_shot opened-on-twentieth-file
+  shot twentieth-file
+  [ "$(highlighted_pixels twentieth-file "$files_view")" -gt 575 ] ||
+    problem "the picked row of snare20.raw is not in view" || return
+  xdotool key --window "$window" alt+c
+  poll 100 test -f "$work/kit/SNARE20.WAV" || problem "SNARE20.WAV was not written"
+}
+arguments=(-- "$work/kit/snare20.raw")
+scenario opened_on_file_out_of_sight
 
-# Started on a file that is not there, the window says so in a box captioned Error, once, and
-# works as ever in the directory it was started in.
+# Given two files (-- between them too) or an option that is neither Qt's nor its own, it opens
+# no window and says what is wrong, with the status of a usage error.
+usage_refused() {
+  local reason=$1 status=0
+  shift
+  QT_QPA_PLATFORM=xcb timeout 20 "$program" "$@" >"$work/out" 2>&1 || status=$?
+  [ "$status" -eq 2 ] || problem "given $*, it ended with status $status" || return
+  grep -qxF "quavermill: $reason (see quavermill --help)" "$work/out" ||
+    problem "given $*, it said: $(cat "$work/out")"
+}
+check usage_refused "only one FILE can be opened" a.raw b.raw
+check usage_refused "only one FILE can be opened" a.raw -- b.raw
+check usage_refused "unknown option '-bogus'" -bogus a.raw
+
+# Where a window is on the screen, and its size: X Y WIDTH HEIGHT.
+placed_at() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+    /Width:/ {w = $NF} /Height:/ {h = $NF} END {print x, y, w, h}'
+}
+# Started on a file that is not there, the window says so in a box captioned Error, once, in the
+# place over the window where Convert's box of the same message opens, and works as ever in the
+# directory it was started in.
 opened_on_missing_file() {
+  local start_box
   poll 100 has_window '^Error$' || problem "no box captioned Error appeared" || return
-  import -frame -window "$(find_window '^Error$')" "$artefacts/opened-on-missing-file.png"
+  sleep 0.5
+  start_box=$(placed_at "$(find_window '^Error$')")
+  import -window root "$artefacts/opened-on-missing-file.png"
   answer_box Error Return || return
   # Nothing comes of a second box to wait for: give it the time a slow build takes to open one.
   sleep 1
   has_no_window '^Error$' || problem "the box captioned Error came again" || return
   xdotool windowactivate --sync "$window" 2>/dev/null || true
+  type_name_by_keyboard nowhere.raw
+  click 379 167
+  poll 100 has_window '^Error$' || problem "Convert of nowhere.raw opened no Error box" || return
+  sleep 0.5
+  [ "$(placed_at "$(find_window '^Error$')")" = "$start_box" ] ||
+    problem "the start's box lay at $start_box, Convert's at $(placed_at "$(find_window '^Error$')")" ||
+    return
+  answer_box Error Return || return
   type_name_by_keyboard bell.raw
   xdotool key --window "$window" alt+c
   converted BELL.WAV bell.raw
