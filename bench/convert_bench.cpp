@@ -433,6 +433,12 @@ void Counts(benchmark::internal::Benchmark* benchmark) {
   benchmark->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 }
 
+// Batches of these many files, each in five pairs with the quiet batch.
+void BatchPairs(benchmark::internal::Benchmark* benchmark) {
+  for (int files : {1000, 3000, 10000}) benchmark->Args({files, 5});
+  benchmark->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 BENCHMARK(BM_Convert)->Apply(Sizes);
 BENCHMARK(BM_CliConvert)->Apply(Sizes);
 BENCHMARK(BM_PlainCopy)->Apply(Sizes);
@@ -458,20 +464,8 @@ BENCHMARK(BM_CliBatchAgainstCp)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_CliBatchChurnedAgainstQuiet)
-    ->Args({1000, 5})
-    ->Args({3000, 5})
-    ->Args({10000, 5})
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_CliBatchWithoutNoticesAgainstQuiet)
-    ->Args({1000, 5})
-    ->Args({3000, 5})
-    ->Args({10000, 5})
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_CliBatchChurnedAgainstQuiet)->Apply(BatchPairs);
+BENCHMARK(BM_CliBatchWithoutNoticesAgainstQuiet)->Apply(BatchPairs);
 
 }  // namespace
 
