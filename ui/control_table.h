@@ -50,3 +50,16 @@ struct ControlTable {
 };
 
 inline constexpr const auto& kControlTable = ControlTable::rows;
+
+// What a screen reader calls the controls that have no caption of their own: the words a person
+// reads beside them, in the group box that frames them or in the rate field's radio button.
+struct AccessibleName {
+  int id;
+  const char* name;
+};
+inline constexpr AccessibleName kAccessibleNames[] = {
+    {ControlId::FileNameEdit, "File Name"},
+    {ControlId::FileList, "Files"},
+    {ControlId::DirectoryList, "Directories"},
+    {ControlId::OtherRateEdit, "Other rate"},
+};

@@ -11,6 +11,7 @@
 #include "error_box.h"
 #include "listings.h"
 #include "platform/source_file.h"
+#include "window_system/accessibility.h"
 #include "window_system/icons.h"
 #include "window_system/window_services.h"
 
@@ -63,6 +64,7 @@ MainWindow::MainWindow(std::optional<std::string_view> startFile) {
   setWindowIcon(LoadIcon("APPICON_L"));
   setBackgroundRole(QPalette::Base);
   setAutoFillBackground(true);
+  PresentAsDialog(this);
   std::optional<StartFile> start = startFile ? OpenableStartFile(*startFile) : std::nullopt;
   SetUp(start ? start->directory : std::string());
   if (startFile) OpenOnStartFile(start);
@@ -81,6 +83,9 @@ void MainWindow::MakeControls() {
         row.member);
     // The window's radio buttons are all the sample-rate group's, which the table makes first.
     if (auto* radio = qobject_cast<RadioButton*>(control)) radio->SetGroupBox(m_sampleRateGroup);
+  }
+  for (const AccessibleName& label : kAccessibleNames) {
+    GetDlgItem(this, label.id)->setAccessibleName(label.name);
   }
 }
 

@@ -68,17 +68,6 @@ int ArrowStep(int key) {
   return 0;
 }
 
-// The window's controls in the order they were made. Their stacking reverses that order, so the
-// children list cannot tell it; the focus chain, which Tab follows, still does.
-QList<QWidget*> ControlsInCreationOrder(QWidget* window) {
-  QList<QWidget*> controls;
-  for (QWidget* widget = window->nextInFocusChain(); widget != window;
-       widget = widget->nextInFocusChain()) {
-    if (widget->parentWidget() == window) controls.append(widget);
-  }
-  return controls;
-}
-
 // A dotted frame, drawn whatever the style thinks of how the focus came, so that a keyboard user
 // always sees where it is.
 void DrawFocusMark(QPaintDevice* device, const QPalette& palette, const QRect& area) {
@@ -109,6 +98,17 @@ QWidget* CreateControl(QWidget* window, ControlKind kind, int id, const QString&
 
 int GetDlgCtrlID(const QWidget* control) {
   return control ? control->property(kIdProperty).toInt() : 0;
+}
+
+// Their stacking reverses that order, so the children list cannot tell it; the focus chain, which
+// Tab follows, still does.
+QList<QWidget*> ControlsInCreationOrder(const QWidget* window) {
+  QList<QWidget*> controls;
+  for (QWidget* widget = window->nextInFocusChain(); widget != window;
+       widget = widget->nextInFocusChain()) {
+    if (widget->parentWidget() == window && !widget->isWindow()) controls.append(widget);
+  }
+  return controls;
 }
 
 PushButton::PushButton(const QString& caption, QWidget* parent)

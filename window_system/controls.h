@@ -34,6 +34,9 @@ QWidget* CreateControl(QWidget* window, ControlKind kind, int id, const QString&
 // The id the control was made with, or 0 for a widget that is no control.
 int GetDlgCtrlID(const QWidget* control);
 
+// The window's controls in the order they were made, which is the order of Tab.
+QList<QWidget*> ControlsInCreationOrder(const QWidget* window);
+
 class GroupBox;
 
 // Enter clicks the focused button, as the default one would be clicked. A letter alone acts as

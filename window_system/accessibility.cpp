@@ -1,0 +1,47 @@
+#include "accessibility.h"
+
+#include <QAccessibleWidget>
+#include <mutex>
+
+#include "controls.h"
+
+namespace {
+
+constexpr char kDialogProperty[] = "presentedAsDialog";
+
+class DialogAccessible : public QAccessibleWidget {
+ public:
+  explicit DialogAccessible(QWidget* window) : QAccessibleWidget(window, QAccessible::Dialog) {}
+
+  int childCount() const override { return static_cast<int>(Controls().size()); }
+
+  QAccessibleInterface* child(int index) const override {
+    const QList<QWidget*> controls = Controls();
+    if (index < 0 || index >= controls.size()) return nullptr;
+    return QAccessible::queryAccessibleInterface(controls[index]);
+  }
+
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    if (!child) return -1;
+    return static_cast<int>(Controls().indexOf(qobject_cast<QWidget*>(child->object())));
+  }
+
+ private:
+  QList<QWidget*> Controls() const { return ControlsInCreationOrder(widget()); }
+};
+
+// Asked for every object a screen reader reaches, once per class it derives from, most derived
+// first; only the windows marked as dialogs are answered here.
+QAccessibleInterface* DialogFactory(const QString&, QObject* object) {
+  auto* window = qobject_cast<QWidget*>(object);
+  if (!window || !window->property(kDialogProperty).toBool()) return nullptr;
+  return new DialogAccessible(window);  // owned by Qt's cache of interfaces
+}
+
+}  // namespace
+
+void PresentAsDialog(QWidget* window) {
+  static std::once_flag installed;
+  std::call_once(installed, [] { QAccessible::installFactory(DialogFactory); });
+  window->setProperty(kDialogProperty, true);
+}
