@@ -1,0 +1,197 @@
+#!/usr/bin/env bash
+# The window as a screen reader finds it through AT-SPI, the accessibility bus of the Linux
+# desktop: a dialog whose controls each bear the name a person reads beside them, listed in the
+# order that Tab takes, and the About box and the Error box as they read already. The program runs
+# on a private X server with a window manager, on an accessibility bus of its own in a D-Bus
+# session of its own, and is driven by keystrokes as a person would. Skipped (status 77) where the
+# accessibility bus, its Python client or the X tools are missing.
+# Usage: accessibility_e2e.sh QUAVERMILL ARTEFACT_DIR
+# QUAVERMILL_E2E_PROGRAM, when set, names the program to drive instead of QUAVERMILL: a path, or a
+# command found on PATH, such as the installed `quavermill`.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+bus_launcher=/usr/libexec/at-spi-bus-launcher
+client=$here/accessible_tree.py
+for tool in Xvfb openbox xdotool xprop import dbus-run-session; do
+  command -v "$tool" >/dev/null || { echo "SKIP: no $tool"; exit 77; }
+done
+[ -x "$bus_launcher" ] || { echo "SKIP: no $bus_launcher (at-spi2-core)"; exit 77; }
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "SKIP: no python3-pyatspi"; exit 77; }
+
+# The desktop's own session bus, if any, must hear nothing of this run, nor this run of it.
+if [ -z "${QUAVERMILL_E2E_OWN_BUS:-}" ]; then
+  QUAVERMILL_E2E_OWN_BUS=1 exec dbus-run-session -- "$0" "$@"
+fi
+
+# The program starts in the sounds folder: a relative name would no longer find it.
+program=${QUAVERMILL_E2E_PROGRAM:-$1}
+program=$(realpath "$(command -v "$program")") || { echo "FAIL: no program $program"; exit 1; }
+artefacts=$2
+echo "driving $program"
+mkdir -p "$artefacts"
+rm -f "$artefacts"/accessibility-*.png
+work=$(mktemp -d)
+app=
+cleanup() {
+  # shellcheck disable=SC2046 # each process id is a word of its own, as kill takes them
+  kill $(jobs -p) 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# shellcheck source=counting.sh
+source "$here/counting.sh"
+on_failure() {
+  if [ -s "$work/stderr" ]; then tail -n 30 "$work/stderr"; fi
+}
+fatal() {
+  echo "FAIL: $*"
+  on_failure
+  echo "$passed passed, $((failed + 1)) failed"
+  exit 1
+}
+poll() {
+  local tries=$1
+  shift
+  for _ in $(seq "$tries"); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+has_line() { [ "$(wc -l <"$1")" -ge 1 ]; }
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+find_window() {
+  { xdotool search --onlyvisible --name '^Quavermill Converter$' 2>/dev/null || true; } |
+    head -n 1
+}
+has_window() { [ -n "$(find_window)" ]; }
+shot() { import -window root "$artefacts/accessibility-$1.png"; }
+
+# What the reader finds once the program shows $1 windows, in the file tree.
+read_tree() {
+  /usr/bin/python3 "$client" tree QUAVMILL "$1" >"$work/tree" ||
+    problem "the reader found no program with $1 windows"
+}
+# Window $1 of that tree, with all below it.
+window_in_tree() { awk -v n="$1" '/^[^ ]/ { k++ } k == n' "$work/tree"; }
+focused() { /usr/bin/python3 "$client" focus QUAVMILL 1; }
+# What was read ($2) is, line for line, the text on standard input.
+reads_as() {
+  diff -u /dev/stdin <(echo "$2") >"$work/diff" || problem "$1, as read:
+$(cat "$work/diff")"
+}
+
+"$bus_launcher" --launch-immediately 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 800x500x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+poll 100 has_line "$work/display" || fatal "Xvfb named no display"
+DISPLAY=":$(head -n 1 "$work/display")"
+export DISPLAY
+openbox 2>/dev/null &
+poll 100 wm_running || fatal "openbox did not start"
+
+mkdir "$work/sounds" "$work/sounds/takes"
+head -c 300 /dev/urandom >"$work/sounds/bell.raw"
+head -c 200 /dev/urandom >"$work/sounds/drip.u8"
+
+start_program() {
+  : >"$work/stderr"
+  (cd "$work/sounds" && exec env QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+    "$program" "$@" 2>"$work/stderr") &
+  app=$!
+  poll 100 has_window || fatal "no window appeared"
+  xdotool windowactivate --sync "$(find_window)" 2>/dev/null || true
+}
+stop_program() {
+  kill "$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+}
+
+# Every control by the name beside it; the hidden rate field too, which a reader is told of once
+# it shows.
+window_reads() {
+  read_tree 1 || return
+  reads_as "the window" "$(window_in_tree 1)" <<EOF
+dialog: Quavermill Converter
+  push button: Ok
+  push button: About...
+  push button: Convert
+  push button: Test
+  push button: Exit
+  panel: File Name
+  text: File Name
+  panel: Files
+  list: Files
+    list item: bell.raw
+    list item: drip.u8
+  panel: Directories
+  list: Directories
+    list item: [..]
+    list item: [takes]
+  label: $work/sounds
+  panel: Sound File
+  panel: Sample Rate
+  radio button: 22000
+  radio button: 11000
+  radio button: 7330
+  radio button: 5500
+  radio button: Other
+  text: Other rate
+EOF
+}
+
+# Tab goes through the controls that take it in the order the reader lists them, and round; at
+# the start the window holds the focus itself.
+tab_follows_the_tree() {
+  local expected=("dialog: Quavermill Converter" "push button: Ok" "push button: About..."
+    "push button: Exit" "text: File Name" "list: Files" "list: Directories" "push button: Ok")
+  local tabs=0 want
+  for want in "${expected[@]}"; do
+    poll 20 test "$(focused)" = "$want" ||
+      problem "after $tabs Tabs the reader finds \"$(focused)\" focused, not \"$want\"" || return
+    xdotool key Tab
+    tabs=$((tabs + 1))
+  done
+}
+
+about_box_reads() {
+  xdotool key alt+a
+  read_tree 2 || return
+  shot about
+  reads_as "the About box" "$(window_in_tree 2 | sed -E 's/^(  label: )[0-9]+ Bytes/\1N Bytes/')" <<EOF
+dialog: Quavermill Converter
+  image: 
+  label: By Tobias Arkwell
+  label: Enhanced Mode
+  push button: OK
+  label: N Bytes Free
+  label: Quavermill Converter 1.3
+EOF
+  xdotool key Return
+}
+
+# The box that tells of a start file that cannot be opened, over the window.
+error_box_reads() {
+  read_tree 2 || return
+  shot error
+  reads_as "the Error box" "$(window_in_tree 2)" <<EOF
+alert: Error
+  image: 
+  label: Unable to Open Sound File
+  panel: 
+    push button: OK
+EOF
+}
+
+start_program
+shot window
+check window_reads
+check tab_follows_the_tree
+check about_box_reads
+stop_program
+
+start_program missing.raw
+check error_box_reads
+stop_program
+
+report

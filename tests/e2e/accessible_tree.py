@@ -1,0 +1,69 @@
+#!/usr/bin/python3
+"""What a screen reader finds of a program through AT-SPI, once the application named APPLICATION
+shows WINDOWS windows (it waits up to ten seconds for that).
+
+Usage: accessible_tree.py tree APPLICATION WINDOWS
+  prints each of its windows with every object below it, one a line, as "role: name", indented by
+  depth; an object that its parent does not count at the index where it lists it is marked, as is
+  one whose parent is another object.
+Usage: accessible_tree.py focus APPLICATION WINDOWS
+  prints the object that has the focus, as "role: name"."""
+
+import sys
+import time
+
+import pyatspi
+
+
+def find_application(name, windows):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for _ in range(100):
+        for index in range(desktop.childCount):
+            application = desktop.getChildAtIndex(index)
+            if application is not None and application.name == name:
+                if application.childCount == windows:
+                    return application
+        time.sleep(0.1)
+    return None
+
+
+def describe(node, depth, lines):
+    lines.append(f"{'  ' * depth}{node.getRoleName()}: {node.name}")
+    for index in range(node.childCount):
+        child = node.getChildAtIndex(index)
+        if child.getIndexInParent() != index:
+            lines.append(f"{'  ' * (depth + 1)}(at index {child.getIndexInParent()}, not {index})")
+        if child.parent != node:
+            lines.append(f"{'  ' * (depth + 1)}(its parent is another object)")
+        describe(child, depth + 1, lines)
+
+
+def focused(node):
+    if node.getState().contains(pyatspi.STATE_FOCUSED):
+        return node
+    for index in range(node.childCount):
+        found = focused(node.getChildAtIndex(index))
+        if found is not None:
+            return found
+    return None
+
+
+def main():
+    mode, name, windows = sys.argv[1], sys.argv[2], int(sys.argv[3])
+    application = find_application(name, windows)
+    if application is None:
+        print(f"no application {name} with {windows} windows", file=sys.stderr)
+        return 1
+    lines = []
+    for index in range(application.childCount):
+        window = application.getChildAtIndex(index)
+        if mode == "tree":
+            describe(window, 0, lines)
+        elif (found := focused(window)) is not None:
+            lines.append(f"{found.getRoleName()}: {found.name}")
+    print("\n".join(lines))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
