@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <string>
 
-// The program's version, as the About box names it; the banner carries its own copy in its text.
-inline constexpr char VersionText[] = QUAVERMILL_VERSION;
+// The system's version that the About box names, as the banner does: the release's first two
+// numbers, which every 1.3.x release keeps (--version gives the whole one).
+inline constexpr char VersionText[] = QUAVERMILL_SERIES;
 
 // The operating mode that the system's configuration flags tell.
 std::string ModeText(std::uint32_t winFlags);

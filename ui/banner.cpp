@@ -14,7 +14,8 @@ void MainWindow::paintEvent(QPaintEvent*) {
                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, VARIABLE_PITCH | FF_SWISS, "HELV");
   Font oldFont = SelectObject(dc, bannerFont);
   // After the icons, so that where a line runs into the right one it lies over it.
-  TextOut(dc, 385, 235, "Quavermill 1.3", 14);
+  constexpr std::string_view title = "Quavermill " QUAVERMILL_SERIES;
+  TextOut(dc, 385, 235, title, static_cast<int>(title.size()));
   TextOut(dc, 385, 250, "By Tobias Arkwell", 17);
   SelectObject(dc, oldFont);
   DeleteObject(bannerFont);
