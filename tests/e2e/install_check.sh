@@ -4,20 +4,43 @@
 # manual pages that fit a terminal and list what --help lists, GNU's --help and --version, no
 # placeholder address, and a completion that bash-completion loads by the command's name.
 # Every check runs even when an earlier one failed, so that one run tells all that is wrong.
-# Usage: install_check.sh BUILD_DIR SOURCE_DIR
+# Usage: install_check.sh BUILD_DIR SOURCE_DIR   (the build installed into a prefix of its own)
+#        install_check.sh --installed PACKAGE SOURCE_DIR   (what the Debian package put in /usr)
 set -euo pipefail
-build=$1
-source_dir=$2
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+if [ "$1" = --installed ]; then
+  package=$2
+  source_dir=$3
+  prefix=/usr
+else
+  build=$1
+  source_dir=$2
+  prefix=$work/prefix
+fi
 app_id=org.quavermill.Converter
 share=$prefix/share
 
 # shellcheck source=counting.sh
 source "$(dirname "$0")/counting.sh"
 
-cmake --install "$build" --prefix "$prefix" >"$prefix/install.log" ||
-  { cat "$prefix/install.log"; echo "0 passed, 1 failed"; exit 1; }
+if [ -n "${build:-}" ]; then
+  cmake --install "$build" --prefix "$prefix" >"$work/install.log" ||
+    { cat "$work/install.log"; echo "0 passed, 1 failed"; exit 1; }
+fi
+# Every file installed, and nothing else that lies in the prefix.
+installed_files() {
+  if [ -n "${build:-}" ]; then
+    find "$prefix" -type f
+  else
+    dpkg-query -L "$package" | while IFS= read -r file; do [ ! -f "$file" ] || echo "$file"; done
+  fi
+}
+# A package's manual pages are compressed.
+manual_page() {
+  local page=$share/man/man1/$1.1
+  if [ -f "$page.gz" ]; then echo "$page.gz"; else echo "$page"; fi
+}
 
 programs_run() {
   local version
@@ -74,8 +97,8 @@ icons_are_the_window_icon() {
     [ -f "$png" ] || problem "no $png" || return
     [ "$(identify -format '%wx%h' "$png")" = "${size}x${size}" ] ||
       problem "$png is not ${size}x${size}" || return
-    convert "$source_dir/resources/$drawing" -scale "${size}x${size}" "$prefix/expected.png"
-    [ "$(compare -metric AE "$png" "$prefix/expected.png" null: 2>&1)" = 0 ] ||
+    convert "$source_dir/resources/$drawing" -scale "${size}x${size}" "$work/expected.png"
+    [ "$(compare -metric AE "$png" "$work/expected.png" null: 2>&1)" = 0 ] ||
       problem "$png is not the window's icon" || return
   done
   [ -f "$share/icons/hicolor/scalable/apps/$app_id.svg" ] || problem "no scalable icon"
@@ -88,7 +111,7 @@ manuals_fit_a_terminal() {
   for name in quavermill quavermill-cli; do
     sections='NAME SYNOPSIS DESCRIPTION'
     [ "$name" = quavermill ] || sections+=' OPTIONS EXIT_STATUS EXAMPLES'
-    page=$share/man/man1/$name.1
+    page=$(manual_page "$name")
     [ -f "$page" ] || problem "no $page" || return
     text=$(MANWIDTH=80 man -l "$page" 2>&1) || problem "man cannot render $page: $text" || return
     if [ "$name" = quavermill ]; then window_text=$text; fi
@@ -108,7 +131,7 @@ manual_lists_what_help_lists() {
   local help_options page_options
   help_options=$("$prefix/bin/quavermill-cli" --help |
     sed -nE 's/^ {2,6}(-[^ ].*[^ ]) {2,}.*/\1/p' | sort)
-  page_options=$(MANWIDTH=200 man -l "$share/man/man1/quavermill-cli.1" |
+  page_options=$(MANWIDTH=200 man -l "$(manual_page quavermill-cli)" |
     sed -n '/^OPTIONS$/,/^[A-Z]/p' | sed -nE 's/^ {7}(-.*)$/\1/p' | sort)
   [ -n "$help_options" ] || problem "--help lists no options" || return
   [ "$help_options" = "$page_options" ] ||
@@ -130,7 +153,7 @@ check help_fits_and_points_on
 # A placeholder address is nobody's: none may be left in anything installed.
 no_placeholder_address() {
   local found
-  found=$(grep -rlI -e '\.example\b' "$prefix" --exclude=install.log || true)
+  found=$(installed_files | xargs -d '\n' grep -lI -e '\.example\b' || true)
   [ -z "$found" ] || problem "placeholder addresses in: $found"
 }
 check no_placeholder_address
