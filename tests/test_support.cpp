@@ -158,13 +158,17 @@ FuseMount::~FuseMount() {
   if (m_mounted) Unmount(path());
 }
 
+// The kernel keeps what it learnt of a name for a second, each spelling of a directory apart: a
+// file replaced through one spelling would show its old size through another. A test sees every
+// change at once.
 FatMount::FatMount() : m_point(m_work / "fat") {
   if (::access("/dev/fuse", R_OK | W_OK) != 0) return;
   std::filesystem::create_directory(m_point);
   std::string image = (m_work / "fat.img").string();
   std::string command = "PATH=\"$PATH:/usr/sbin:/sbin\" mkfs.vfat -C '" + image +
-                        "' 16384 >/dev/null 2>&1 && fusefat -o rw+ '" + image + "' '" +
-                        m_point.string() + "' >/dev/null 2>&1";
+                        "' 16384 >/dev/null 2>&1 && fusefat -o "
+                        "rw+,attr_timeout=0,entry_timeout=0,negative_timeout=0 '" +
+                        image + "' '" + m_point.string() + "' >/dev/null 2>&1";
   m_mounted = std::system(command.c_str()) == 0 && IsFuse(m_point);
 }
 
