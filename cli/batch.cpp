@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "batch_outputs.h"
 #include "batch_sources.h"
 #include "engine/conversion_error.h"
 #include "engine/sound_file_conversion.h"
@@ -23,10 +24,13 @@ struct Outcome {
   std::optional<std::string> message;
   bool failed = false;
   std::optional<std::string> written = {};  // the output, as the user reads its path
+  bool repeated = false;                    // the FILE names a source already converted
 };
 
 Outcome Done() { return {}; }
 Outcome Failure(std::string message) { return {std::move(message), true}; }
+// As cp has it, a source named twice is no failure: all that was asked is done.
+Outcome Repeated() { return {.message = {}, .repeated = true}; }
 
 // The file a report is about, as typed and in full, and how the other paths in it read.
 struct Subject {
@@ -105,9 +109,54 @@ std::optional<std::string> OutputDirectoryOf(const BatchRequest& request,
   return ExpandPathFrom(*request.outputDirectory + "/", current);
 }
 
+// What a convert command knows across its files.
+struct ConvertBatch {
+  const BatchRequest& request;
+  std::optional<std::string> outputDirectory;
+  BatchSources sources;
+  BatchOutputs outputs = {};
+};
+
+// Decided as a real run decides, up to the write, which a dry run only rehearses; the outputs it
+// would have made are then there for the files after it.
+bool WriteOrRehearse(PreparedConversion& conversion, ConvertBatch& batch) {
+  if (!batch.request.dryRun) return CompleteConversion(conversion, batch.request.sampleRate);
+  if (!RehearseConversion(conversion)) return false;
+  batch.outputs.NoteWritten(conversion.destination);
+  return true;
+}
+
+// The batch's own rules, then the write: a FILE named twice, --no-clobber, and a source never
+// replaced.
+Outcome ConvertPrepared(PreparedConversion& conversion, const Subject& subject,
+                        ConvertBatch& batch) {
+  const BatchRequest& request = batch.request;
+  const std::optional<DestinationPlace>& place = conversion.place;
+  if (place && batch.outputs.Repeats(conversion.sound.file.Identity(), subject.source,
+                                     conversion.destination)) {
+    return Repeated();
+  }
+  bool exists =
+      place && (place->exists || (request.dryRun && batch.outputs.Written(conversion.destination)));
+  if (request.noClobber && exists) {
+    return {"skipped: " + QuotedIfUnprintable(subject.shown.Show(place->entry)) + " exists", false};
+  }
+  conversion.replaceNothing = request.noClobber;
+  std::optional<std::string_view> source = place ? batch.sources.ReplacedBy(*place) : std::nullopt;
+  if (source) return ReplacesASource(subject.shown.Show(conversion.destination), *source);
+  WriteOrRehearse(conversion, batch);
+  Outcome outcome = EngineOutcome(subject);
+  if (!outcome.failed && (request.verbose || request.dryRun)) {
+    // As cp -v names what it wrote: the entry the output now has.
+    outcome.written = subject.shown.Show(place->entry);
+  }
+  return outcome;
+}
+
 Outcome Convert(const std::string& file, const std::optional<std::string>& fullPath,
-                const BatchRequest& request, const std::optional<std::string>& outputDirectory,
-                BatchSources& sources) {
+                ConvertBatch& batch) {
+  const BatchRequest& request = batch.request;
+  const std::optional<std::string>& outputDirectory = batch.outputDirectory;
   ClearFailureCause();
   if (!fullPath) return Unreachable({file}, file);
   if (request.outputDirectory && !outputDirectory) {
@@ -121,21 +170,7 @@ Outcome Convert(const std::string& file, const std::optional<std::string>& fullP
   std::optional<PreparedConversion> conversion =
       PrepareConversion(*fullPath, destination, EncodingOf(request));
   if (!conversion) return EngineOutcome(subject);
-  const std::optional<DestinationPlace>& place = conversion->place;
-  if (request.noClobber && place && place->exists) {
-    return {"skipped: " + QuotedIfUnprintable(subject.shown.Show(place->entry)) + " exists", false};
-  }
-  conversion->replaceNothing = request.noClobber;
-  if (std::optional<std::string_view> source = place ? sources.ReplacedBy(*place) : std::nullopt) {
-    return ReplacesASource(subject.shown.Show(conversion->destination), *source);
-  }
-  CompleteConversion(*conversion, request.sampleRate);
-  Outcome outcome = EngineOutcome(subject);
-  if (!outcome.failed && request.verbose) {
-    // As cp -v names what it wrote: the entry the output now has.
-    outcome.written = subject.shown.Show(place->entry);
-  }
-  return outcome;
+  return ConvertPrepared(*conversion, subject, batch);
 }
 
 Outcome Play(const std::string& file, const BatchRequest& request) {
@@ -158,19 +193,19 @@ int RunBatch(const BatchRequest& request, std::ostream& output, std::ostream& er
   // Known before the first file is written, so that a source later in the batch is as safe as one
   // already converted.
   std::vector<std::optional<std::string>> fullPaths;
-  std::optional<std::string> outputDirectory;
-  if (converting) {
-    std::optional<std::string> current = CurrentDirectory();
-    fullPaths = FullPathsOf(request, current);
-    outputDirectory = OutputDirectoryOf(request, current);
-  }
-  BatchSources sources = converting ? SourcesOf(request, fullPaths) : BatchSources();
+  std::optional<std::string> current = converting ? CurrentDirectory() : std::nullopt;
+  if (converting) fullPaths = FullPathsOf(request, current);
+  ConvertBatch batch{request, converting ? OutputDirectoryOf(request, current) : std::nullopt,
+                     converting ? SourcesOf(request, fullPaths) : BatchSources()};
   int status = 0;
   for (std::size_t i = 0; i < request.files.size(); ++i) {
     const std::string& file = request.files[i];
-    Outcome outcome = converting ? Convert(file, fullPaths[i], request, outputDirectory, sources)
-                                 : Play(file, request);
+    Outcome outcome = converting ? Convert(file, fullPaths[i], batch) : Play(file, request);
     if (outcome.failed) status = 1;
+    if (outcome.repeated) {
+      errors << "quavermill-cli: warning: source file " << ShellQuoted(file)
+             << " specified more than once\n";
+    }
     if (outcome.written) {
       output << ShellQuoted(file) << " -> " << ShellQuoted(*outcome.written) << '\n';
     }

@@ -2,6 +2,8 @@
 
 #include <getopt.h>
 
+#include <string_view>
+
 #include "names/sample_rate_rule.h"
 #include "shell_quoting.h"
 
@@ -20,6 +22,8 @@ const char* const kUsage =
     "                      is, and say that the FILE was skipped\n"
     "  -v, --verbose       convert: name each NAME.WAV written, on standard output,\n"
     "                      as 'FILE' -> 'NAME.WAV'\n"
+    "      --dry-run       convert: print what would be done, as --verbose does,\n"
+    "                      report what would be skipped or fail, and write nothing\n"
     "  -h, --help          display this help and exit\n"
     "      --version       output version information and exit\n"
     "\n"
@@ -41,24 +45,48 @@ namespace {
 constexpr std::int32_t kDefaultRate = 22000;
 
 const option kOptions[] = {
-    {"rate", required_argument, nullptr, 'r'},   {"signed", no_argument, nullptr, 's'},
-    {"output", required_argument, nullptr, 'o'}, {"no-clobber", no_argument, nullptr, 'n'},
-    {"verbose", no_argument, nullptr, 'v'},      {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0},
+    {"rate", required_argument, nullptr, 'r'},
+    {"signed", no_argument, nullptr, 's'},
+    {"output", required_argument, nullptr, 'o'},
+    {"no-clobber", no_argument, nullptr, 'n'},
+    {"verbose", no_argument, nullptr, 'v'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"dry-run", no_argument, nullptr, 'D'},
+    {nullptr, 0, nullptr, 0},
 };
 
-// What getopt found wrong with the argument it stopped at.
-UsageError Misuse(int found, const char* argument) {
-  std::string given = argument ? argument : "";
-  if (found == ':') {
-    std::string name = given.starts_with("--") ? given.substr(0, given.find('=')) : given;
-    return UsageError{name + " needs a value"};
+// The long options that the name typed stands for, as getopt_long takes them: the one spelled so,
+// else every one that it begins.
+std::vector<std::string_view> LongOptionsNamed(std::string_view typed) {
+  std::vector<std::string_view> found;
+  for (const option* each = kOptions; each->name; ++each) {
+    std::string_view name = each->name;
+    if (name == typed) return {name};
+    if (name.starts_with(typed)) found.push_back(name);
   }
-  if (optopt != 0 && !given.starts_with("--")) {
-    return UsageError{"unknown option " +
-                      ShellQuoted(std::string("-") + static_cast<char>(optopt))};
+  return found;
+}
+
+// What getopt found wrong with the argument it stopped at, in the words of GNU's own tools.
+UsageError Misuse(int found, const std::string& given) {
+  if (!given.starts_with("--")) {
+    std::string letter = ShellQuoted(std::string(1, static_cast<char>(optopt)));
+    if (found == ':') return UsageError{"option requires an argument -- " + letter};
+    return UsageError{"invalid option -- " + letter};
   }
-  return UsageError{"unknown option " + ShellQuoted(given.substr(0, given.find('=')))};
+  std::vector<std::string_view> named = LongOptionsNamed(given.substr(2, given.find('=') - 2));
+  if (named.size() > 1) {
+    std::string possibilities;
+    for (std::string_view name : named)
+      possibilities += " " + ShellQuoted("--" + std::string(name));
+    return UsageError{"option " + ShellQuoted(given) +
+                      " is ambiguous; possibilities:" + possibilities};
+  }
+  if (named.empty()) return UsageError{"unrecognized option " + ShellQuoted(given)};
+  std::string option = ShellQuoted("--" + std::string(named.front()));
+  if (found == ':') return UsageError{"option " + option + " requires an argument"};
+  return UsageError{"option " + option + " doesn't allow an argument"};
 }
 
 CommandLine ParseBatch(BatchRequest::Action action, std::vector<std::string> arguments) {
@@ -97,6 +125,9 @@ CommandLine ParseBatch(BatchRequest::Action action, std::vector<std::string> arg
         return HelpRequest{};
       case 'V':
         return VersionRequest{};
+      case 'D':
+        request.dryRun = true;
+        break;
       default:
         return Misuse(found, argv[static_cast<std::size_t>(optind - 1)]);
     }
@@ -104,9 +135,10 @@ CommandLine ParseBatch(BatchRequest::Action action, std::vector<std::string> arg
   // getopt has moved the files after the options, in argv, not in the strings behind it.
   for (int i = optind; i < argc; ++i) request.files.emplace_back(argv[static_cast<std::size_t>(i)]);
   if (request.files.empty()) return UsageError{"no FILE given"};
-  bool convertOnly = request.outputDirectory || request.noClobber || request.verbose;
+  bool convertOnly =
+      request.outputDirectory || request.noClobber || request.verbose || request.dryRun;
   if (action == BatchRequest::Action::Play && convertOnly) {
-    return UsageError{"--output, --no-clobber and --verbose are for convert"};
+    return UsageError{"--output, --no-clobber, --verbose and --dry-run are for convert"};
   }
   return request;
 }

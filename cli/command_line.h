@@ -14,6 +14,7 @@ struct BatchRequest {
   std::optional<std::string> outputDirectory = {};  // --output DIR
   bool noClobber = false;                           // --no-clobber
   bool verbose = false;                             // --verbose
+  bool dryRun = false;                              // --dry-run
 };
 
 struct HelpRequest {};

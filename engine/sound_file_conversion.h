@@ -40,3 +40,8 @@ std::optional<PreparedConversion> PrepareConversion(
 
 // Writes the output, failing as ConvertSoundFile does.
 bool CompleteConversion(PreparedConversion& conversion, std::int32_t sampleRate);
+
+// For a run that only says what it would do: fails as CompleteConversion would before it writes
+// anything (no place for the file, a link there that may not be followed, a directory or a file
+// that may not be written in its place, a directory that takes no new file), and touches nothing.
+bool RehearseConversion(const PreparedConversion& conversion);

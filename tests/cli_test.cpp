@@ -71,6 +71,7 @@ class CliTest : public testing::Test {
   CliResult Run(const CliRun& run) { return Finish(Start(run)); }
   CliResult Run(const std::string& arguments) { return Run(CliRun{.arguments = arguments}); }
   void ExpectOwnSourcesKept(const std::filesystem::path& root, bool foldsCase);
+  void ExpectDryRunsTellTheRealRun(const std::filesystem::path& root);
 
   TempDir dir;
   TempDir logs;
@@ -107,15 +108,15 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndTouchNothing) {
   const std::pair<const char*, const char*> cases[] = {
       {"convert --rate 999 bell.raw", "invalid rate '999': use 1000 - 99999"},
       {"convert --rate=8k bell.raw", "invalid rate '8k': use 1000 - 99999"},
-      {"convert --rate", "--rate needs a value"},
+      {"convert --rate", "option '--rate' requires an argument"},
       {"play", "no FILE given"},
-      {"convert --loud bell.raw", "unknown option '--loud'"},
+      {"convert --loud bell.raw", "unrecognized option '--loud'"},
       {"convert -o '' bell.raw", "--output needs a directory, not an empty name"},
       {"convert --output= bell.raw", "--output needs a directory, not an empty name"},
       {"shout bell.raw", "unknown command 'shout'"},
       // What was typed is quoted where it could act on the terminal.
       {"'sh\xc2\x9bout' bell.raw", "unknown command 'sh'$'\\302\\233''out'"},
-      {"convert '--lo\xc2\x9bud' bell.raw", "unknown option '--lo'$'\\302\\233''ud'"},
+      {"convert '--lo\xc2\x9bud' bell.raw", "unrecognized option '--lo'$'\\302\\233''ud'"},
       {"convert -r '9\xc2\x9b' bell.raw", "invalid rate '9'$'\\302\\233': use 1000 - 99999"},
       {"", "no command given"},
   };
@@ -135,7 +136,7 @@ TEST_F(CliTest, HelpAndVersion) {
   CliResult help = Run("--help");
   EXPECT_EQ(help.status, 0);
   for (const char* line : {"quavermill-cli convert [OPTION]... FILE...", "-r, --rate=RATE",
-                           "-s, --signed", "-o, --output=DIR", "-n, --no-clobber"}) {
+                           "-s, --signed", "-o, --output=DIR", "-n, --no-clobber", "--dry-run"}) {
     EXPECT_NE(help.out.find(line), std::string::npos) << line;
   }
   EXPECT_TRUE(help.out.ends_with("man quavermill-cli\n")) << help.out;
@@ -957,6 +958,258 @@ TEST_F(CliTest, ABatchBesideABusyProgramOrWithoutNoticesWritesEveryOutput) {
     EXPECT_EQ(dir.Names(), expected);
   }
   if (skipped) GTEST_SKIP() << "no user namespace to run the tool without notices in";
+}
+
+// What getopt found, in the words of GNU's own tools, with this tool's pointer to --help; the
+// full name of the option where the typed one stands for it, the typed one where it stands for
+// none or several.
+TEST_F(CliTest, OptionMisuseIsToldAsGnuToolsTellIt) {
+  WriteFile(dir / "bell.raw", PatternBytes(100));
+  struct Case {
+    const char* name;
+    const char* arguments;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"ambiguous", "convert --v bell.raw",
+       "option '--v' is ambiguous; possibilities: '--verbose' '--version'"},
+      {"ambiguous with a value", "convert --ver=1 bell.raw",
+       "option '--ver=1' is ambiguous; possibilities: '--verbose' '--version'"},
+      {"a value not allowed", "convert --signed=yes bell.raw",
+       "option '--signed' doesn't allow an argument"},
+      {"a value not allowed, abbreviated", "convert --dry=no bell.raw",
+       "option '--dry-run' doesn't allow an argument"},
+      {"a value missing", "convert bell.raw --out", "option '--output' requires an argument"},
+      {"a short option's value missing", "convert bell.raw -sr",
+       "option requires an argument -- 'r'"},
+      {"unknown", "convert --bogus=3 bell.raw", "unrecognized option '--bogus=3'"},
+      {"an unknown short option", "convert -sx bell.raw", "invalid option -- 'x'"},
+      {"an unknown short option that could act on a terminal", "convert '-\x1b' bell.raw",
+       "invalid option -- ''$'\\033'"},
+      {"the options of convert given to play", "play --dry-run bell.raw",
+       "--output, --no-clobber, --verbose and --dry-run are for convert"},
+  };
+  for (const Case& c : cases) {
+    CliResult result = Run(c.arguments);
+    EXPECT_EQ(result.status, 2) << c.name;
+    EXPECT_EQ(result.err,
+              std::string("quavermill-cli: ") + c.reason + " (see quavermill-cli --help)\n")
+        << c.name;
+    EXPECT_EQ(result.out, "") << c.name;
+  }
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"bell.raw"});
+}
+
+// A source named again, by another spelling, "./" or a link to its directory, is converted once, as
+// cp copies it once, and the repeat is told in cp's words; that is no failure, since all that was
+// asked is done. Another name of the file (a hard link) makes another output and is converted.
+TEST_F(CliTest, AFileNamedTwiceIsConvertedOnce) {
+  std::vector<std::byte> bell = PatternBytes(100, 1);
+  WriteFile(dir / "bell.raw", bell);
+  fs::create_hard_link(dir / "bell.raw", dir / "echo.raw");
+  fs::create_directory(dir / "takes");
+  fs::create_directory_symlink("takes", dir / "via");
+  WriteFile(dir / "takes/gong.raw", PatternBytes(50, 2));
+
+  CliResult result =
+      Run("convert -v bell.raw ./bell.raw BELL.RAW takes/gong.raw via/gong.raw echo.raw ../" +
+          dir.path().filename().string() + "/bell.raw");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out,
+            "'bell.raw' -> 'BELL.WAV'\n"
+            "'takes/gong.raw' -> 'takes/GONG.WAV'\n"
+            "'echo.raw' -> 'ECHO.WAV'\n");
+  std::string repeats;
+  for (std::string file :
+       std::vector<std::string>{"./bell.raw", "BELL.RAW", "via/gong.raw",
+                                "../" + dir.path().filename().string() + "/bell.raw"}) {
+    repeats += "quavermill-cli: warning: source file '" + file + "' specified more than once\n";
+  }
+  EXPECT_EQ(result.err, repeats);
+  EXPECT_EQ(ReadFile(dir / "BELL.WAV"), Concat(ExpectedHeader(100, 22000), bell));
+  EXPECT_EQ(ReadFile(dir / "ECHO.WAV"), ReadFile(dir / "BELL.WAV"));
+
+  // Not found the first time, it is not found the second: each is told.
+  result = Run("convert missing.raw ./missing.raw");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(
+      result.err,
+      "quavermill-cli: missing.raw: Unable to Open Sound File: No such file or directory\n"
+      "quavermill-cli: ./missing.raw: Unable to Open Sound File: No such file or directory\n");
+}
+
+// There each spelling opens the one file with an inode number of its own.
+TEST_F(CliTest, AFileNamedTwiceOnACaseFoldingFileSystemIsConvertedOnce) {
+  FatMount fat;
+  if (!fat.IsMounted()) GTEST_SKIP() << "no FAT mount through FUSE here";
+  WriteFile(fat.path() / "bell.raw", PatternBytes(100, 1));
+
+  CliResult result =
+      Run(CliRun{.arguments = "convert -v bell.raw BELL.RAW", .directory = fat.path()});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "'bell.raw' -> 'BELL.WAV'\n");
+  EXPECT_EQ(result.err,
+            "quavermill-cli: warning: source file 'BELL.RAW' specified more than once\n");
+  EXPECT_EQ(fs::file_size(fat.path() / "BELL.WAV"), 144u);
+}
+
+// Every entry under a root, directories and hidden parts among them: a file by its bytes, a link
+// by its target.
+std::map<std::string, std::string> Entries(const fs::path& root) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    std::string name = fs::relative(entry.path(), root).string();
+    if (entry.is_symlink()) {
+      entries[name] = "-> " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_directory()) {
+      entries[name] = "/";
+    } else {
+      std::vector<std::byte> bytes = ReadFile(entry.path());
+      entries[name] = std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+  }
+  return entries;
+}
+
+pid_t EndedProcessId() {
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+struct DryRunCase {
+  const char* name;
+  std::vector<std::string> files;  // each of 100 bytes, a ".wav" one behind a header
+  std::string arguments;
+  std::string out;
+  std::string err;
+  int status;
+};
+
+const DryRunCase kDryRunCases[] = {
+    {"new outputs",
+     {"bell.raw", "takes/take.v2.raw"},
+     "bell.raw takes/take.v2.raw",
+     "'bell.raw' -> 'BELL.WAV'\n'takes/take.v2.raw' -> 'takes/TAKE.V2.WAV'\n",
+     "",
+     0},
+    {"a replaced output, by the name it has",
+     {"bell.raw", "bell.wav"},
+     "bell.raw",
+     "'bell.raw' -> 'bell.wav'\n",
+     "",
+     0},
+    {"a WAVE file into its own name",
+     {"BELL.WAV"},
+     "BELL.WAV",
+     "'BELL.WAV' -> 'BEL1.WAV'\n",
+     "",
+     0},
+    {"--no-clobber",
+     {"bell.raw", "BELL.WAV", "gong.raw"},
+     "-n bell.raw gong.raw",
+     "'gong.raw' -> 'GONG.WAV'\n",
+     "quavermill-cli: bell.raw: skipped: BELL.WAV exists\n",
+     0},
+    {"--no-clobber after an output that the run itself would make",
+     {"a/bell.raw", "b/bell.raw"},
+     "-n -o out a/bell.raw b/bell.raw",
+     "'a/bell.raw' -> 'out/BELL.WAV'\n",
+     "quavermill-cli: b/bell.raw: skipped: out/BELL.WAV exists\n",
+     0},
+    {"a source that an output would replace",
+     {"bell.raw", "BELL.WAV"},
+     "bell.raw BELL.WAV",
+     "'BELL.WAV' -> 'BEL1.WAV'\n",
+     "quavermill-cli: bell.raw: File I/O Error: writing BELL.WAV would replace BELL.WAV, a source "
+     "of this command\n",
+     1},
+    {"-o", {"bell.raw"}, "-o out bell.raw", "'bell.raw' -> 'out/BELL.WAV'\n", "", 0},
+    {"-o a missing directory",
+     {"bell.raw"},
+     "-o nowhere bell.raw",
+     "",
+     "quavermill-cli: bell.raw: File I/O Error: nowhere: No such file or directory\n",
+     1},
+    {"a missing FILE, and one named twice",
+     {"bell.raw"},
+     "missing.raw bell.raw ./bell.raw",
+     "'bell.raw' -> 'BELL.WAV'\n",
+     "quavermill-cli: missing.raw: Unable to Open Sound File: No such file or directory\n"
+     "quavermill-cli: warning: source file './bell.raw' specified more than once\n",
+     1},
+};
+
+// A dry run says what the real run then does, line for line and in its exit status, and leaves
+// every entry as it was: no output, no part, no directory, and a part that kill -9 left behind
+// still there for the real run to sweep.
+void CliTest::ExpectDryRunsTellTheRealRun(const fs::path& root) {
+  std::string abandoned = ".quavermill-" + std::to_string(EndedProcessId()) + "-0.part";
+  for (const DryRunCase& c : kDryRunCases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(root)) fs::remove_all(entry.path());
+    fs::create_directories(root / "out");
+    WriteFile(root / abandoned, PatternBytes(7));
+    WriteFile(root / "out" / abandoned, PatternBytes(7));
+    unsigned seed = 0;
+    for (const std::string& file : c.files) {
+      fs::create_directories((root / file).parent_path());
+      std::vector<std::byte> samples = PatternBytes(100, ++seed);
+      bool wave = UpperCase(file).find(".WAV") != std::string::npos;
+      WriteFile(root / file, wave ? Concat(ExpectedHeader(100, 8000), samples) : samples);
+    }
+    std::map<std::string, std::string> before = Entries(root);
+
+    CliResult dry = Run(CliRun{.arguments = "convert --dry-run " + c.arguments, .directory = root});
+    EXPECT_EQ(dry.out, c.out);
+    EXPECT_EQ(dry.err, c.err);
+    EXPECT_EQ(dry.status, c.status);
+    EXPECT_EQ(Entries(root), before);
+
+    CliResult real = Run(CliRun{.arguments = "convert -v " + c.arguments, .directory = root});
+    EXPECT_EQ(real.out, dry.out);
+    EXPECT_EQ(real.err, dry.err);
+    EXPECT_EQ(real.status, dry.status);
+  }
+}
+
+TEST_F(CliTest, ADryRunSaysWhatTheRealRunDoesAndWritesNothing) {
+  TempDir root;
+  ExpectDryRunsTellTheRealRun(root.path());
+}
+
+// There a real run writes through a named part and sweeps the parts that kill -9 left.
+TEST_F(CliTest, ADryRunWhereNoFileCanBeUnnamedMakesAndSweepsNoPart) {
+  TempDir under;
+  FuseMount fuse(under.path());
+  if (!fuse.IsMounted()) GTEST_SKIP() << "no FUSE mount here";
+  ExpectDryRunsTellTheRealRun(fuse.path());
+}
+
+// What stops a real run before it writes stops the dry run, in the same words.
+TEST_F(CliTest, ADryRunFailsWhereTheRealRunCannotWrite) {
+  if (RunningAsRoot()) GTEST_SKIP() << "permission bits do not stop root";
+  fs::create_directories(dir / "locked");
+  WriteFile(dir / "bell.raw", PatternBytes(100, 1));
+  WriteFile(dir / "BELL.WAV", PatternBytes(9, 2));
+  WriteFile(dir / "locked/gong.raw", PatternBytes(100, 3));
+  fs::permissions(dir / "BELL.WAV", fs::perms::owner_read);
+  fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  std::map<std::string, std::string> before = Entries(dir.path());
+
+  CliResult dry = Run("convert --dry-run bell.raw locked/gong.raw");
+  EXPECT_EQ(dry.status, 1);
+  EXPECT_EQ(dry.out, "");
+  EXPECT_EQ(dry.err,
+            "quavermill-cli: bell.raw: File I/O Error: BELL.WAV: Permission denied\n"
+            "quavermill-cli: locked/gong.raw: File I/O Error: locked: Permission denied\n");
+  EXPECT_EQ(Entries(dir.path()), before);
+  CliResult real = Run("convert -v bell.raw locked/gong.raw");
+  EXPECT_EQ(real.err, dry.err);
+  EXPECT_EQ(real.status, 1);
+  EXPECT_EQ(Entries(dir.path()), before);
+  fs::permissions(dir / "locked", fs::perms::owner_all);
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+#include "batch_outputs.h"
+
+namespace {
+
+std::string WithoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.ends_with('/')) path.pop_back();
+  return path;
+}
+
+}  // namespace
+
+std::string BatchOutputs::KeyOf(const FileIdentity& identity, const std::string& path) {
+  if (std::optional<std::string> folded = m_folding.FoldedPathOf(path)) return "F" + *folded;
+  return "I" + std::to_string(identity.device) + ":" + std::to_string(identity.inode);
+}
+
+std::optional<std::string> BatchOutputs::DestinationKey(const std::string& destination) {
+  std::size_t slash = destination.rfind('/');
+  std::string directory = destination.substr(0, slash + 1);
+  auto known = m_directories.find(directory);
+  if (known == m_directories.end()) {
+    std::optional<std::string> key;
+    if (std::optional<ExistingFile> found = FindExistingFile(directory.empty() ? "." : directory)) {
+      key = KeyOf(found->identity, WithoutTrailingSlashes(found->path));
+    }
+    known = m_directories.emplace(directory, std::move(key)).first;
+  }
+  if (!known->second) return std::nullopt;
+  return *known->second + "/" + destination.substr(slash + 1);
+}
+
+bool BatchOutputs::Repeats(const FileIdentity& source, const std::string& sourcePath,
+                           const std::string& destination) {
+  std::optional<std::string> output = DestinationKey(destination);
+  if (!output) return false;
+  return !m_pairs.insert(KeyOf(source, sourcePath) + "\n" + *output).second;
+}
+
+void BatchOutputs::NoteWritten(const std::string& destination) {
+  if (std::optional<std::string> key = DestinationKey(destination)) m_written.insert(*key);
+}
+
+bool BatchOutputs::Written(const std::string& destination) {
+  std::optional<std::string> key = DestinationKey(destination);
+  return key && m_written.count(*key) > 0;
+}

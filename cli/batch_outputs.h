@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/case_folding.h"
+#include "platform/file_identity.h"
+
+// The outputs of one convert command, each with the source it is made from, as the system tells
+// files apart: by identity, and where a directory folds case and may number each spelling on its
+// own, by folded path. A FILE that names a source already converted into the same output (by
+// another spelling, "./", or a link to its directory) is not converted again, as cp copies a
+// source named twice once; another name of the file (a hard link, a link to it) makes another
+// output and is converted. A run that writes nothing notes what it would have written, since a
+// later FILE would find it there.
+class BatchOutputs {
+ public:
+  // Whether an earlier FILE named the same source, opened as `source` from `sourcePath`, for the
+  // same destination; otherwise the pair is noted for the FILEs after it.
+  bool Repeats(const FileIdentity& source, const std::string& sourcePath,
+               const std::string& destination);
+
+  // For a run that writes nothing: the destination would be written, and whether it would.
+  void NoteWritten(const std::string& destination);
+  bool Written(const std::string& destination);
+
+ private:
+  std::string KeyOf(const FileIdentity& identity, const std::string& path);
+  // The destination's directory as a file, and its name; nothing where the directory is missing.
+  std::optional<std::string> DestinationKey(const std::string& destination);
+
+  std::unordered_set<std::string> m_pairs;
+  std::unordered_set<std::string> m_written;
+  std::unordered_map<std::string, std::optional<std::string>> m_directories;
+  CaseFoldingDirectories m_folding;
+};
