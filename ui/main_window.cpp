@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QTimer>
 #include <algorithm>
@@ -19,6 +20,8 @@ namespace {
 
 constexpr int kOuterWidth = 520;
 constexpr int kOuterHeight = 330;
+// A frame of one-pixel borders under a caption of 20, as openbox draws it around the window.
+constexpr QSize kCommonFrame(2, 21);
 
 struct Route {
   int id;
@@ -136,8 +139,11 @@ bool MainWindow::event(QEvent* event) {
   return handled;
 }
 
+// A Wayland compositor draws no frame and tells of none: the title bar that Qt draws there lies
+// outside the window, and the window keeps the client area that it has under X.
 void MainWindow::FitOuterSize() {
-  QSize frame = frameGeometry().size() - geometry().size();
+  bool frameReported = !QGuiApplication::platformName().startsWith("wayland");
+  QSize frame = frameReported ? frameGeometry().size() - geometry().size() : kCommonFrame;
   QSize client(kOuterWidth - frame.width(), kOuterHeight - frame.height());
   if (size() != client) setFixedSize(client);
 }
