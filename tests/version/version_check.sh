@@ -62,7 +62,11 @@ if command -v git >/dev/null; then
     GIT_AUTHOR_EMAIL=test@localhost GIT_COMMITTER_NAME=test GIT_COMMITTER_EMAIL=test@localhost
   repo=$work/repo
   mkdir -p "$repo/scripts" "$repo/debian"
-  cp "$source_dir/scripts/version" "$repo/scripts/"
+  # As git holds it: a tree that git archive made holds its own commit in place of the format.
+  format=$(sed -n "s/^format='\(.*\)'$/\1/p" "$source_dir/scripts/version")
+  sed "s/^archived=.*/archived='\$Format:$format\$'/" "$source_dir/scripts/version" \
+    >"$repo/scripts/version"
+  chmod +x "$repo/scripts/version"
   printf 'quavermill (%s) unstable; urgency=medium\n\n  * A release.\n\n -- test <test@localhost>  %s\n' \
     "$tree_release" "$tree_release_date" >"$repo/debian/changelog"
   cp "$source_dir/.gitattributes" "$repo/"
