@@ -29,7 +29,7 @@ program=$(realpath "$(command -v "$program")") || { echo "FAIL: no program $prog
 artefacts=$2
 echo "driving $program"
 mkdir -p "$artefacts"
-rm -f "$artefacts"/accessibility-*.png
+rm -f "$artefacts"/*.png
 work=$(mktemp -d)
 app=
 cleanup() {
@@ -66,7 +66,7 @@ find_window() {
     head -n 1
 }
 has_window() { [ -n "$(find_window)" ]; }
-shot() { import -window root "$artefacts/accessibility-$1.png"; }
+shot() { import -window root "$artefacts/$1.png"; }
 
 # What the reader finds once the program shows $1 windows, in the file tree.
 read_tree() {

@@ -7,7 +7,11 @@ Usage: accessible_tree.py tree APPLICATION WINDOWS
   depth; an object that its parent does not count at the index where it lists it is marked, as is
   one whose parent is another object.
 Usage: accessible_tree.py focus APPLICATION WINDOWS
-  prints the object that has the focus, as "role: name"."""
+  prints the object that has the focus, as "role: name".
+Usage: accessible_tree.py size APPLICATION WINDOWS
+  prints the size of its first window as WIDTHxHEIGHT.
+Usage: accessible_tree.py press APPLICATION WINDOWS NAME
+  presses the push button NAME of its first window, as a switch or a voice control does."""
 
 import sys
 import time
@@ -48,20 +52,39 @@ def focused(node):
     return None
 
 
+def press(window, name):
+    for index in range(window.childCount):
+        child = window.getChildAtIndex(index)
+        if child.getRoleName() == "push button" and child.name == name:
+            action = child.queryAction()
+            for number in range(action.nActions):
+                if action.getName(number) == "Press":
+                    return action.doAction(number)
+    print(f"no button {name} to press", file=sys.stderr)
+    return False
+
+
 def main():
     mode, name, windows = sys.argv[1], sys.argv[2], int(sys.argv[3])
     application = find_application(name, windows)
     if application is None:
         print(f"no application {name} with {windows} windows", file=sys.stderr)
         return 1
-    lines = []
-    for index in range(application.childCount):
-        window = application.getChildAtIndex(index)
-        if mode == "tree":
-            describe(window, 0, lines)
-        elif (found := focused(window)) is not None:
-            lines.append(f"{found.getRoleName()}: {found.name}")
-    print("\n".join(lines))
+    first = application.getChildAtIndex(0)
+    if mode == "size":
+        width, height = first.queryComponent().getSize()
+        print(f"{width}x{height}")
+    elif mode == "press":
+        return 0 if press(first, sys.argv[4]) else 1
+    else:
+        lines = []
+        for index in range(application.childCount):
+            window = application.getChildAtIndex(index)
+            if mode == "tree":
+                describe(window, 0, lines)
+            elif (found := focused(window)) is not None:
+                lines.append(f"{found.getRoleName()}: {found.name}")
+        print("\n".join(lines))
     return 0
 
 
