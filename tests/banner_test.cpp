@@ -167,7 +167,7 @@ TEST_F(BannerTest, ShowsFrameIconsAndText) { ExpectBanner(Shown()); }
 
 TEST_F(BannerTest, PaintsNothingElse) {
   QImage image = Shown();
-  QColor background = window->palette().color(QPalette::Base);
+  QColor background = window->palette().color(window->backgroundRole());
   std::vector<QRect> controls;
   for (const ControlSpec& row : kControlTable) {
     QWidget* control = GetDlgItem(window.get(), row.id);

@@ -65,8 +65,6 @@ MainWindow::MainWindow(std::optional<std::string_view> startFile) {
                  Qt::WindowCloseButtonHint);
   setFixedSize(kOuterWidth, kOuterHeight);
   setWindowIcon(LoadIcon("APPICON_L"));
-  setBackgroundRole(QPalette::Base);
-  setAutoFillBackground(true);
   PresentAsDialog(this);
   std::optional<StartFile> start = startFile ? OpenableStartFile(*startFile) : std::nullopt;
   SetUp(start ? start->directory : std::string());
