@@ -15,14 +15,20 @@ _quavermill_cli() {
     fi
     return
   fi
-  local command=${COMP_WORDS[1]} options='--rate --signed'
+  local command=${COMP_WORDS[1]} options='--rate --signed' flags=s
   case $command in
-    convert) options+=' --output --no-clobber --verbose' ;;
+    convert) options+=' --output --no-clobber --verbose --dry-run' flags+=nv ;;
     play) ;;
     *) return ;;
   esac
+  options+=' --help'
   for ((i = 2; i < COMP_CWORD; i++)); do
-    if [ "${COMP_WORDS[i]}" = -- ]; then after_dashes=1; fi
+    local word=${COMP_WORDS[i]}
+    if [ "$word" = -- ]; then after_dashes=1; fi
+    # After --help or --version (or what stands for them) the command only prints.
+    if ((!after_dashes)) && [[ $word =~ ^(--h(e(lp?)?)?|--vers(i(on?)?)?|-[$flags]*h.*)$ ]]; then
+      return
+    fi
   done
 
   # Bash splits --rate=8000 at the "=": the option is then the word before it.
@@ -33,19 +39,23 @@ _quavermill_cli() {
     option=${COMP_WORDS[COMP_CWORD - 2]}
   fi
 
+  # The standard rates; any other from 1000 to 99999 may be typed.
+  local rates='22000 11000 7330 5500'
   if ((!after_dashes)); then
-    case $command:$option in
-      *:--rate | *:-r)
-        # The standard rates; any other from 1000 to 99999 may be typed.
-        mapfile -t COMPREPLY < <(compgen -W '22000 11000 7330 5500' -- "$cur")
-        return
-        ;;
-      convert:--output | convert:-o)
-        compopt -o filenames 2>/dev/null
-        mapfile -t COMPREPLY < <(compgen -d -- "$cur")
-        return
-        ;;
-    esac
+    # A rate, as the word after -r (or a bundle that ends in it), or in the same word: -r7, -sr.
+    if [[ $option =~ ^(--r(a(te?)?)?|-[$flags]*r)$ ]]; then
+      mapfile -t COMPREPLY < <(compgen -W "$rates" -- "$cur")
+      return
+    fi
+    if [[ $cur =~ ^(-[$flags]*r)([0-9]*)$ ]]; then
+      mapfile -t COMPREPLY < <(compgen -P "${BASH_REMATCH[1]}" -W "$rates" -- "${BASH_REMATCH[2]}")
+      return
+    fi
+    if [[ $command = convert && $option =~ ^(--o(u(t(p(ut?)?)?)?)?|-[$flags]*o)$ ]]; then
+      compopt -o filenames 2>/dev/null
+      mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+      return
+    fi
   fi
 
   if ((!after_dashes)) && [[ $cur == -* ]]; then
