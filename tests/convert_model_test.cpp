@@ -1,4 +1,5 @@
-// A model check of `quavermill-cli convert`: random batches over small generated trees, each
+// A model check of `quavermill-cli convert`: random batches over small generated trees, each run
+// first as a dry run that must change nothing and say what the real run then says, and each
 // checked against an independent account of what the command may change, in the temporary
 // directory, on a tmpfs and on a FAT mount where the machine has them. Set QUAVERMILL_MODEL_SEED to
 // repeat a run (each failure prints the seed of its round) and QUAVERMILL_MODEL_ROUNDS to run more
@@ -100,37 +101,68 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+std::string Begun(const ExpectedLine& line) {
+  if (line.warning) return "quavermill-cli: " + line.message;
+  return "quavermill-cli: " + line.file + ": " + line.message;
+}
+
 std::string Expected(const ExpectedLine& line) {
   std::string tail = line.caused ? ": ..." : line.exact ? "" : "...";
-  return "quavermill-cli: " + line.file + ": " + line.message + tail;
+  return Begun(line) + tail;
 }
 
 bool Matches(const std::string& actual, const ExpectedLine& line) {
-  std::string wanted = "quavermill-cli: " + line.file + ": " + line.message;
+  std::string wanted = Begun(line);
   if (line.caused) return actual.starts_with(wanted + ": ") && actual.size() > wanted.size() + 2;
   return line.exact ? actual == wanted
                     : actual.starts_with(wanted) && actual.size() > wanted.size();
 }
 
-// Runs one command and holds it to the model: nothing when it kept to it, else a full account.
-std::optional<std::string> RunAndCheck(const fs::path& root, const std::vector<std::string>& words,
-                                       const Runner& runner, const Tree& before,
-                                       const Prediction& prediction, const fs::path& logs) {
-  CliOutcome outcome = RunCli(QUAVERMILL_CLI, root, words, runner.umask, logs);
-  std::ostringstream faults;
-  if (!outcome.ended) faults << "it did not end and was killed\n";
+// The command with one option more, before its files.
+std::vector<std::string> With(const std::vector<std::string>& words, const char* option) {
+  std::vector<std::string> more = words;
+  more.insert(more.begin() + 1, option);
+  return more;
+}
+
+// The exit status and the lines on standard error against the model's.
+void CheckReport(const CliOutcome& outcome, const Prediction& prediction, const char* run,
+                 std::ostream& faults) {
+  if (!outcome.ended) faults << "the " << run << " did not end and was killed\n";
   if (outcome.status != prediction.status) {
-    faults << "exit status " << outcome.status << ", expected " << prediction.status << '\n';
+    faults << "the " << run << "'s exit status " << outcome.status << ", expected "
+           << prediction.status << '\n';
   }
-  if (!outcome.out.empty()) faults << "standard output was not empty: " << outcome.out << '\n';
   std::vector<std::string> lines = Lines(outcome.err);
   bool linesMatch = lines.size() == prediction.lines.size();
   for (std::size_t i = 0; linesMatch && i < lines.size(); ++i) {
     linesMatch = Matches(lines[i], prediction.lines[i]);
   }
   if (!linesMatch) {
-    faults << "standard error:\n" << outcome.err << "expected on standard error:\n";
+    faults << "the " << run << "'s standard error:\n"
+           << outcome.err << "expected on standard error:\n";
     for (const ExpectedLine& line : prediction.lines) faults << Expected(line) << '\n';
+  }
+}
+
+// Runs one command, first as a dry run, and holds both to the model: the dry run changes nothing
+// and says what the real run then does, line for line, the real run changes what the model says.
+// Nothing when they kept to it, else a full account.
+std::optional<std::string> RunAndCheck(const fs::path& root, const std::vector<std::string>& words,
+                                       const Runner& runner, const Tree& before,
+                                       const Prediction& prediction, const fs::path& logs) {
+  std::ostringstream faults;
+  CliOutcome dry = RunCli(QUAVERMILL_CLI, root, With(words, "--dry-run"), runner.umask, logs);
+  CheckReport(dry, prediction, "dry run", faults);
+  if (std::string differences = Differences(before, Snapshot(root)); !differences.empty()) {
+    faults << "the dry run changed the tree:\n" << differences;
+  }
+  CliOutcome real = RunCli(QUAVERMILL_CLI, root, With(words, "-v"), runner.umask, logs);
+  CheckReport(real, prediction, "real run", faults);
+  if (real.out != dry.out || real.err != dry.err) {
+    faults << "the dry run said:\n"
+           << dry.out << dry.err << "the real run said:\n"
+           << real.out << real.err;
   }
   Tree after = Snapshot(root);
   if (std::string differences = Differences(prediction.after, after); !differences.empty()) {
@@ -149,7 +181,9 @@ void Tally(const Tree& before, const Prediction& prediction, std::map<std::strin
     ++outcomes[before.count(path) ? "an output replaced" : "an output created"];
   }
   for (const ExpectedLine& line : prediction.lines) {
-    if (line.message.empty()) {
+    if (line.warning) {
+      ++outcomes["converted once: a source named twice"];
+    } else if (line.message.empty()) {
       ++outcomes["kept: a source of the same command"];
     } else {
       ++outcomes[line.exact ? line.message : "skipped: --no-clobber"];

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <set>
+#include <tuple>
 
 #include "test_support.h"
 
@@ -251,6 +252,12 @@ class Batch {
     std::string bytes = ConvertedBytes(read.content, headerBearing, m_command);
     std::optional<std::string> name = FinalName(now, file, source.path, directory);
     if (!name) return m_reason;
+    // A source named again for the same output is converted once, as cp copies it once.
+    if (!m_converted.insert({read.identity, directory, *name}).second) {
+      m_prediction.lines.push_back(
+          {"", "warning: source file '" + file + "' specified more than once", true, false, true});
+      return {};
+    }
     return Write(file, directory, *name, read.identity, bytes);
   }
 
@@ -350,6 +357,8 @@ class Batch {
   std::vector<Lookup> m_startSources;
   Lookup m_startOutput;
   std::set<std::uint64_t> m_sources;
+  // Each source with the directory and the name of its output, as the files came to them.
+  std::set<std::tuple<std::uint64_t, std::string, std::string>> m_converted;
   std::uint64_t m_nextIdentity = std::uint64_t{1} << 62;
   std::string m_reason;
 };

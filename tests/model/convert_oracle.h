@@ -42,12 +42,14 @@ struct FileSystem {
   gid_t fileGroup = 0;
 };
 
-// A line the command must print on standard error: "quavermill-cli: FILE: message".
+// A line the command must print on standard error: "quavermill-cli: FILE: message", or for a
+// warning of the whole command, "quavermill-cli: message".
 struct ExpectedLine {
   std::string file;
   std::string message;
   bool exact = true;    // otherwise the message only begins so
   bool caused = false;  // the message is followed by ": " and the system's cause, which may vary
+  bool warning = false;
 };
 
 struct Prediction {

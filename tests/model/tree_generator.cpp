@@ -352,6 +352,12 @@ ConvertCommand BatchGenerator::MakeCommand(const Tree& tree) {
   for (std::size_t count = command.files.empty() ? 1 + Below(4) : Below(2); count > 0; --count) {
     command.files.insert(command.files.begin() + Below(command.files.size() + 1), RandomFile(tree));
   }
+  // A FILE named again, as a shell's patterns that overlap name it.
+  if (Chance(0.15)) {
+    std::string again = Pick(command.files);
+    if (!again.starts_with('/') && Chance(0.5)) again = "./" + again;
+    command.files.insert(command.files.begin() + Below(command.files.size() + 1), again);
+  }
   command.rate = Chance(0.7) ? Pick(kRates) : 1000 + Below(99000);
   command.signedSamples = Chance(0.3);
   command.noClobber = Chance(0.25);
