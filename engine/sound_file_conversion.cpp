@@ -1,10 +1,6 @@
 #include "sound_file_conversion.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -132,13 +128,6 @@ ConversionError CopyAsWave(SoundSource& sound, std::int32_t sampleRate, Destinat
                       static_cast<std::int64_t>(kWaveHeaderSize) + moved, output);
 }
 
-// The system's answer, as DestinationFile::Create would meet it, to whether `path` may be written.
-bool MayWrite(const std::string& path, int mode) {
-  if (::access(path.empty() ? "." : path.c_str(), mode) == 0) return true;
-  NoteFailure(path, errno);
-  return false;
-}
-
 }  // namespace
 
 std::optional<PreparedConversion> PrepareConversion(const std::string& sourcePath,
@@ -166,16 +155,9 @@ std::optional<PreparedConversion> PrepareConversion(const std::string& sourcePat
 }
 
 bool RehearseConversion(const PreparedConversion& conversion) {
-  if (!conversion.place || !conversion.place->written) return Failed(ceIoError);
-  const DestinationPlace::Written& written = *conversion.place->written;
-  const std::optional<struct stat>& existing = written.replaced;
-  if (existing && S_ISDIR(existing->st_mode)) {
-    NoteFailure(written.path, EISDIR);
+  if (!conversion.place || !DestinationFile::CouldCreate(*conversion.place)) {
     return Failed(ceIoError);
   }
-  if (existing && !MayWrite(written.path, W_OK)) return Failed(ceIoError);
-  std::string directory = written.path.substr(0, written.path.rfind('/') + 1);
-  if (!MayWrite(directory, W_OK | X_OK)) return Failed(ceIoError);
   return true;
 }
 

@@ -229,18 +229,38 @@ std::optional<DestinationPlace> FindDestinationPlace(const std::string& path) {
   return DestinationPlace{std::move(found->path), true, std::move(written)};
 }
 
-std::optional<DestinationFile> DestinationFile::Create(const DestinationPlace& place) {
-  if (!place.written) return std::nullopt;
+namespace {
+
+// What stands at the place may be replaced: nothing, or a file that may be written.
+bool MayReplace(const DestinationPlace& place) {
+  if (!place.written) return false;
   const Written& written = *place.written;
   const std::optional<struct stat>& existing = written.replaced;
   if (existing && S_ISDIR(existing->st_mode)) {
     NoteFailure(written.path, EISDIR);
-    return std::nullopt;
+    return false;
   }
   if (existing && ::access(written.path.c_str(), W_OK) != 0) {
     NoteFailure(written.path, errno);
-    return std::nullopt;
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool DestinationFile::CouldCreate(const DestinationPlace& place) {
+  if (!MayReplace(place)) return false;
+  std::string directory = DirectoryOf(place.written->path);
+  if (::access(directory.empty() ? "." : directory.c_str(), W_OK | X_OK) == 0) return true;
+  NoteFailure(directory, errno);
+  return false;
+}
+
+std::optional<DestinationFile> DestinationFile::Create(const DestinationPlace& place) {
+  if (!MayReplace(place)) return std::nullopt;
+  const Written& written = *place.written;
+  const std::optional<struct stat>& existing = written.replaced;
   std::string directory = DirectoryOf(written.path);
   std::string temporaryPath;
   UniqueFd fd = CreateUnnamed(directory);

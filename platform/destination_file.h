@@ -48,6 +48,9 @@ class DestinationFile {
   // (sticky, world-writable) directory, a link is followed only if it belongs to the user or to
   // the directory's owner, as the kernel's protected_symlinks rule has it.
   static std::optional<DestinationFile> Create(const DestinationPlace& place);
+  // Whether Create would put a file at the place, asked without making anything: the same checks,
+  // and whether the directory may be written, failing as Create would with the failure noted.
+  static bool CouldCreate(const DestinationPlace& place);
 
   DestinationFile(DestinationFile&& other) noexcept;
   DestinationFile& operator=(DestinationFile&&) = delete;
