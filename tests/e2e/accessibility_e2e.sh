@@ -76,6 +76,7 @@ read_tree() {
 # Window $1 of that tree, with all below it.
 window_in_tree() { awk -v n="$1" '/^[^ ]/ { k++ } k == n' "$work/tree"; }
 focused() { /usr/bin/python3 "$client" focus QUAVMILL 1; }
+focus_is() { [ "$(focused)" = "$1" ]; }
 # What was read ($2) is, line for line, the text on standard input.
 reads_as() {
   diff -u /dev/stdin <(echo "$2") >"$work/diff" || problem "$1, as read:
@@ -100,8 +101,9 @@ start_program() {
     "$program" "$@" 2>"$work/stderr") &
   app=$!
   poll 100 has_window || fatal "no window appeared"
-  xdotool windowactivate --sync "$(find_window)" 2>/dev/null || true
 }
+# The keys go to the window: the window manager has made it the active one.
+activate() { xdotool windowactivate --sync "$(find_window)" 2>/dev/null || true; }
 stop_program() {
   kill "$app" 2>/dev/null || true
   wait "$app" 2>/dev/null || true
@@ -147,7 +149,7 @@ tab_follows_the_tree() {
     "push button: Exit" "text: File Name" "list: Files" "list: Directories" "push button: Ok")
   local tabs=0 want
   for want in "${expected[@]}"; do
-    poll 20 test "$(focused)" = "$want" ||
+    poll 20 focus_is "$want" ||
       problem "after $tabs Tabs the reader finds \"$(focused)\" focused, not \"$want\"" || return
     xdotool key Tab
     tabs=$((tabs + 1))
@@ -184,6 +186,7 @@ EOF
 }
 
 start_program
+activate
 shot window
 check window_reads
 check tab_follows_the_tree
