@@ -11,7 +11,11 @@ std::string WithoutTrailingSlashes(std::string path) {
 
 std::string BatchOutputs::KeyOf(const FileIdentity& identity, const std::string& path) {
   if (std::optional<std::string> folded = m_folding.FoldedPathOf(path)) return "F" + *folded;
-  return "I" + std::to_string(identity.device) + ":" + std::to_string(identity.inode);
+  // Built piece by piece: GCC 12 at -O3 takes "x" + a temporary string for an overlapping copy.
+  return std::string("I")
+      .append(std::to_string(identity.device))
+      .append(":")
+      .append(std::to_string(identity.inode));
 }
 
 std::optional<std::string> BatchOutputs::DestinationKey(const std::string& destination) {

@@ -68,6 +68,12 @@ std::vector<std::string_view> LongOptionsNamed(std::string_view typed) {
   return found;
 }
 
+// The option as GNU's tools name it, quoted. Built piece by piece: GCC 12 at -O3 takes "--" + a
+// temporary string for an overlapping copy.
+std::string LongOption(std::string_view name) {
+  return ShellQuoted(std::string("--").append(name));
+}
+
 // What getopt found wrong with the argument it stopped at, in the words of GNU's own tools.
 UsageError Misuse(int found, const std::string& given) {
   if (!given.starts_with("--")) {
@@ -78,13 +84,12 @@ UsageError Misuse(int found, const std::string& given) {
   std::vector<std::string_view> named = LongOptionsNamed(given.substr(2, given.find('=') - 2));
   if (named.size() > 1) {
     std::string possibilities;
-    for (std::string_view name : named)
-      possibilities += " " + ShellQuoted("--" + std::string(name));
+    for (std::string_view name : named) possibilities.append(" ").append(LongOption(name));
     return UsageError{"option " + ShellQuoted(given) +
                       " is ambiguous; possibilities:" + possibilities};
   }
   if (named.empty()) return UsageError{"unrecognized option " + ShellQuoted(given)};
-  std::string option = ShellQuoted("--" + std::string(named.front()));
+  std::string option = LongOption(named.front());
   if (found == ':') return UsageError{"option " + option + " requires an argument"};
   return UsageError{"option " + option + " doesn't allow an argument"};
 }
