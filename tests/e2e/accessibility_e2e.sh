@@ -12,7 +12,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 bus_launcher=/usr/libexec/at-spi-bus-launcher
 client=$here/accessible_tree.py
-for tool in Xvfb openbox xdotool xprop import dbus-run-session; do
+for tool in Xvfb openbox xdotool xprop import dbus-run-session dbus-send; do
   command -v "$tool" >/dev/null || { echo "SKIP: no $tool"; exit 77; }
 done
 [ -x "$bus_launcher" ] || { echo "SKIP: no $bus_launcher (at-spi2-core)"; exit 77; }
@@ -83,7 +83,16 @@ reads_as() {
 $(cat "$work/diff")"
 }
 
+# Its sockets in a runtime directory of this run's own, so that a run beside it (the Wayland one,
+# say) never meets them; a reader that asks before the bus answers is refused for good.
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 "$bus_launcher" --launch-immediately 2>/dev/null &
+bus_answers() {
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+    >/dev/null 2>&1
+}
+poll 100 bus_answers || fatal "the accessibility bus did not start"
 Xvfb -displayfd 3 -screen 0 800x500x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 poll 100 has_line "$work/display" || fatal "Xvfb named no display"
 DISPLAY=":$(head -n 1 "$work/display")"

@@ -13,7 +13,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 bus_launcher=/usr/libexec/at-spi-bus-launcher
 client=$here/accessible_tree.py
-for tool in weston weston-screenshooter dbus-run-session; do
+for tool in weston weston-screenshooter dbus-run-session dbus-send; do
   command -v "$tool" >/dev/null || { echo "SKIP: no $tool"; exit 77; }
 done
 compgen -G '/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so' >/dev/null ||
@@ -77,6 +77,12 @@ weston --backend=headless-backend.so --use-pixman --config="$work/weston.ini" \
   >"$work/weston.log" 2>&1 &
 poll 100 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" || fatal "weston did not start"
 "$bus_launcher" --launch-immediately 2>/dev/null &
+# A reader that asks before the bus answers is refused for good.
+bus_answers() {
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+    >/dev/null 2>&1
+}
+poll 100 bus_answers || fatal "the accessibility bus did not start"
 
 mkdir "$work/sounds"
 head -c 3000 /dev/urandom >"$work/sounds/bell.raw"
