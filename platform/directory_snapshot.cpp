@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -147,25 +148,43 @@ struct Snapshot {
 };
 
 // One directory at a time: a batch works in one, and the window in the one it shows. The read
-// begun early is one that whoever asks first waits for.
+// begun early is one that whoever asks first waits for, but not for the watch that may follow it.
 struct Kept {
   std::mutex mutex;
   std::optional<Snapshot> snapshot;
   std::string path;  // the directory's, as the snapshot was read
-  ChangeNotices notices;
+  // The notices in use: `first` until the watch that followed the early read has taken over.
+  ChangeNotices first;
+  ChangeNotices late;
+  ChangeNotices* notices = &first;
+  // The snapshot was read unwatched, its directory long settled: the watch comes after the read.
+  bool watchPending = false;
   std::mutex earlyMutex;
+  std::condition_variable earlyEnded;
   bool earlyStarted = false;
+  bool earlyRead = false;
   std::thread early;
 
-  ~Kept() { AwaitEarlyRead(); }
+  ~Kept() {
+    AwaitEarlyRead();
+    if (early.joinable()) early.join();
+  }
 
   void AwaitEarlyRead() {
-    std::lock_guard lock(earlyMutex);
-    if (early.joinable()) early.join();
+    std::unique_lock lock(earlyMutex);
+    earlyEnded.wait(lock, [this] { return !earlyStarted || earlyRead; });
+  }
+  void EndEarlyRead() {
+    {
+      std::lock_guard lock(earlyMutex);
+      earlyRead = true;
+    }
+    earlyEnded.notify_all();
   }
   void Forget() {
     snapshot.reset();
-    notices.Stop();
+    notices->Stop();
+    watchPending = false;
   }
   bool Holds(const struct stat& directory) const {
     return snapshot && StateOf(directory).SameDirectory(snapshot->state);
@@ -188,7 +207,7 @@ const char* PathOf(const std::string& directory) {
 // notice taken is the directory as it is now. This process's own parts come and go unseen. The
 // directory's own mode, owner or times set may have made it unreadable, which only a read tells.
 bool TakeNotices(Kept& kept) {
-  std::optional<std::vector<ChangeNotices::Notice>> notices = kept.notices.Take();
+  std::optional<std::vector<ChangeNotices::Notice>> notices = kept.notices->Take();
   if (!notices) return false;
   for (const ChangeNotices::Notice& notice : *notices) {
     if (notice.name.empty()) return false;
@@ -203,7 +222,7 @@ bool TakeNotices(Kept& kept) {
 bool Current(Kept& kept, const struct stat& info) {
   Snapshot& snapshot = *kept.snapshot;
   if (!snapshot.provable) return false;
-  if (snapshot.watched) return kept.notices.Watching() && TakeNotices(kept);
+  if (snapshot.watched) return kept.notices->Watching() && TakeNotices(kept);
   return snapshot.settled && StateOf(info) == snapshot.state;
 }
 
@@ -234,23 +253,33 @@ std::optional<std::string> ResolveFromSeen(Snapshot& snapshot, const std::string
   return std::nullopt;
 }
 
+// Whether a directory may be read before it is watched: one whose times had settled before the
+// read is kept by its times alone until the watch has begun (WatchAfterRead). The kernel's watch
+// of a directory marks each of its entries that it holds in memory, some milliseconds for 100,000.
+bool WatchMayFollow(int directoryFd, const timespec& now) {
+  struct stat before;
+  return ::fstat(directoryFd, &before) == 0 && SettledBefore(before, now);
+}
+
 // Called with the lock held. The watch and the state are taken before the entries, so that a
 // change while they are read shows as one. The snapshot is kept where it may answer again: under
-// the notices, for a batch without them, or already settled.
-std::shared_ptr<Entries> ReadAfresh(Kept& kept, const char* path) {
+// the notices, for a batch without them, or already settled. Where the watch may follow, it does
+// not come first.
+std::shared_ptr<Entries> ReadAfresh(Kept& kept, const char* path, bool watchMayFollow = false) {
   kept.Forget();
   timespec now;
   ::clock_gettime(CLOCK_REALTIME, &now);
   UniqueFd fd(::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd.IsOpen()) return nullptr;
   bool provable = KeepsDirectoryTimes(fd.Get());
-  bool watched = provable && g_watch && kept.notices.Watch(fd.Get());
+  bool later = watchMayFollow && provable && g_watch && WatchMayFollow(fd.Get(), now);
+  bool watched = provable && g_watch && !later && kept.notices->Watch(fd.Get());
   struct stat info {};
   std::optional<Entries> entries;
   Snapshot snapshot{{}, false, provable, watched, nullptr, {}};
   if (::fstat(fd.Get(), &info) == 0) entries = ReadEntries(fd.Get(), info, snapshot.followed);
   if (!entries) {
-    kept.notices.Stop();
+    kept.notices->Stop();
     return nullptr;
   }
   snapshot.state = StateOf(info);
@@ -259,7 +288,33 @@ std::shared_ptr<Entries> ReadAfresh(Kept& kept, const char* path) {
   if (!g_watch && !(provable && snapshot.settled)) return snapshot.entries;
   kept.snapshot = std::move(snapshot);
   kept.path = path;
+  kept.watchPending = later && kept.snapshot->settled;
   return kept.snapshot->entries;
+}
+
+// On the snapshot read before its watch. Each change since the read has moved the directory's
+// settled times, and each from the watch on comes as a notice: with the times as they were once
+// the watch has begun, the snapshot is the directory, and stays so as every snapshot watched from
+// before its read. The watch is begun without the lock, which the listings want meanwhile; only
+// this thread has the late notices until they take over, once in a process.
+void WatchAfterRead(Kept& kept) {
+  std::string path;
+  {
+    std::lock_guard lock(kept.mutex);
+    if (!kept.watchPending) return;
+    path = kept.path;
+  }
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  struct stat info;
+  bool watched = fd.IsOpen() && kept.late.Watch(fd.Get()) && ::fstat(fd.Get(), &info) == 0;
+  std::lock_guard lock(kept.mutex);
+  if (std::exchange(kept.watchPending, false) && watched && StateOf(info) == kept.snapshot->state) {
+    kept.notices->Stop();
+    kept.notices = &kept.late;
+    kept.snapshot->watched = true;
+    return;
+  }
+  kept.late.Stop();
 }
 
 std::optional<std::string> FirstMatch(const Entries& entries, std::string_view name) {
@@ -331,13 +386,18 @@ void StartReadingDirectory(const std::string& path) {
   // Short of memory or threads, the listing that wanted this read makes it itself.
   try {
     kept.early = std::thread([&kept, path] {
-      std::lock_guard readLock(kept.mutex);
-      try {
-        ReadAfresh(kept, PathOf(path));
-      } catch (...) {
+      {
+        std::lock_guard readLock(kept.mutex);
+        try {
+          ReadAfresh(kept, PathOf(path), true);
+        } catch (...) {
+        }
       }
+      kept.EndEarlyRead();
+      WatchAfterRead(kept);
     });
   } catch (...) {
+    kept.earlyRead = true;
   }
 }
 

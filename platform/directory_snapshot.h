@@ -34,7 +34,8 @@ NameSearch FindEntry(const std::string& directory, std::string_view name);
 
 // Reads the directory for the snapshot in the background, so that a program's first listing need
 // not wait for all of it: the first use waits for what is left of the read, and takes it by the
-// same rules as any kept one. Once in a process; later calls do nothing.
+// same rules as any kept one. Where the directory has settled, its watch follows the read, and no
+// use waits for it. Once in a process; later calls do nothing.
 void StartReadingDirectory(const std::string& path);
 
 // Whether a snapshot may be kept under the kernel's notices of changes (the default), which let

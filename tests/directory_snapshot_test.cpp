@@ -136,6 +136,48 @@ TEST_F(DirectorySnapshotTest, AChangeByAnotherProcessIsSeenByBoth) {
   WatchForChanges(true);
 }
 
+// The window's first read starts before the window is made. Where the directory has settled, it
+// comes before the watch, which then follows it: a change straight after the read, or one once the
+// watch has begun, shows to the listing and the resolver as any other. Each early read is a
+// process's own, made in a child of this one.
+TEST_F(DirectorySnapshotTest, AChangeAfterTheEarlyReadIsSeenByBoth) {
+  struct Case {
+    const char* name;
+    bool settled;
+    std::chrono::milliseconds pause;
+  };
+  const Case cases[] = {
+      {"settled, changed straight after the read", true, std::chrono::milliseconds(0)},
+      {"settled, changed once the watch has begun", true, std::chrono::milliseconds(200)},
+      {"just changed, changed straight after the read", false, std::chrono::milliseconds(0)},
+  };
+  // The children share this process's notices: it watches nothing while they run.
+  WatchForChanges(false);
+  DirectoryEntries(Dir());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : dir.Names()) fs::remove(dir / name);
+    WriteFile(dir / "bell.raw", {});
+    if (c.settled) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pid_t child = ::fork();
+    if (child == 0) {
+      WatchForChanges(true);
+      StartReadingDirectory(Dir());
+      bool seen = Listed() == std::vector<std::string>{"bell.raw"};
+      std::this_thread::sleep_for(c.pause);
+      WriteFile(dir / "Gong.raw", {});
+      fs::remove(dir / "bell.raw");
+      seen = seen && Found("GONG.RAW") == "Gong.raw" && Found("bell.raw") == std::nullopt &&
+             Listed() == std::vector<std::string>{"Gong.raw"};
+      ::_exit(seen ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  WatchForChanges(true);
+}
+
 // A batch into one directory reads it once: the snapshot learns of each entry the program makes,
 // and the resolver and the listing both know it, while another process's entry still shows, told
 // by its notice.
