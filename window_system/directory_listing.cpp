@@ -121,7 +121,13 @@ bool DlgDirList(QWidget* window, const std::string& pathPattern, int listId, int
   shown.reserve(rows.size() + 1);
   // The way up comes first, and is offered even where the directory itself cannot be read.
   if ((fileType & DDL_DIRECTORY) && current != "/") shown.emplace_back("[..]");
-  for (const Row& row : rows) shown.push_back(Shown(*row.entry));
+  // Sorted, the rows reach their entries in no order of memory: each entry is asked for some rows
+  // ahead, so that the waits for memory overlap rather than follow one another.
+  constexpr std::size_t kAhead = 16;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i + kAhead < rows.size()) __builtin_prefetch(rows[i + kAhead].entry);
+    shown.push_back(Shown(*rows[i].entry));
+  }
   if (auto* list = GetDlgItemAs<ListBox>(window, listId)) {
     list->SetListing(fileType);
     list->FillSilently(std::move(shown));
