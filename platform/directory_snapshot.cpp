@@ -163,10 +163,12 @@ struct Kept {
   std::condition_variable earlyEnded;
   bool earlyStarted = false;
   bool earlyRead = false;
+  bool earlyUsed = false;
   std::thread early;
 
   ~Kept() {
     AwaitEarlyRead();
+    EndEarlyUse();
     if (early.joinable()) early.join();
   }
 
@@ -181,6 +183,19 @@ struct Kept {
     }
     earlyEnded.notify_all();
   }
+  // The kernel holds back every look-up of a path through the directory while it begins the watch:
+  // the watch waits for the first use to have looked at the directory.
+  void EndEarlyUse() {
+    {
+      std::lock_guard lock(earlyMutex);
+      if (std::exchange(earlyUsed, true)) return;
+    }
+    earlyEnded.notify_all();
+  }
+  void AwaitEarlyUse() {
+    std::unique_lock lock(earlyMutex);
+    earlyEnded.wait(lock, [this] { return earlyUsed; });
+  }
   void Forget() {
     snapshot.reset();
     notices->Stop();
@@ -189,6 +204,12 @@ struct Kept {
   bool Holds(const struct stat& directory) const {
     return snapshot && StateOf(directory).SameDirectory(snapshot->state);
   }
+};
+
+// Ends a use of the snapshot once its lock is let go.
+struct EarlyUse {
+  Kept& kept;
+  ~EarlyUse() { kept.EndEarlyUse(); }
 };
 
 std::atomic<bool> g_watch = true;
@@ -333,6 +354,7 @@ std::optional<std::string> FirstMatch(const Entries& entries, std::string_view n
 std::shared_ptr<const std::vector<DirectoryEntry>> DirectoryEntries(const std::string& path) {
   Kept& kept = KeptSnapshot();
   kept.AwaitEarlyRead();
+  EarlyUse use(kept);
   std::lock_guard lock(kept.mutex);
   const char* directory = PathOf(path);
   struct stat info;
@@ -346,6 +368,7 @@ std::shared_ptr<const std::vector<DirectoryEntry>> DirectoryEntries(const std::s
 NameSearch FindEntry(const std::string& directory, std::string_view name) {
   Kept& kept = KeptSnapshot();
   kept.AwaitEarlyRead();
+  EarlyUse use(kept);
   std::lock_guard lock(kept.mutex);
   const char* path = PathOf(directory);
   struct stat info;
@@ -394,6 +417,7 @@ void StartReadingDirectory(const std::string& path) {
         }
       }
       kept.EndEarlyRead();
+      kept.AwaitEarlyUse();
       WatchAfterRead(kept);
     });
   } catch (...) {
