@@ -40,15 +40,17 @@ std::optional<bool> ListsBoth(const std::string& directory, std::string_view a,
 
 // What the entry of that name tells of its directory: the same name in the other case opens
 // nothing in a directory that tells cases apart, and in one that holds both spellings, both are
-// listed. A file system that folds case finds a spelling that it does not list. Nothing where the
-// name has no letter to tell by, or the directory cannot be read.
+// listed. A file system that folds case finds a spelling that it does not list. Where both
+// spellings open the one inode (a hard link, or a file system that numbers a file once whatever
+// its spelling), its identity tells it already. Nothing where the name has no letter to tell by,
+// or the directory cannot be read.
 std::optional<bool> FoldsCase(const std::string& directory, const std::string& name) {
   std::string swapped = SwappedAsciiCase(name);
   if (swapped == name) return std::nullopt;
   struct stat entry, other;
   if (::lstat(Join(directory, name).c_str(), &entry) != 0) return std::nullopt;
   if (::lstat(Join(directory, swapped).c_str(), &other) != 0) return false;
-  if (entry.st_dev == other.st_dev && entry.st_ino == other.st_ino) return true;
+  if (entry.st_dev == other.st_dev && entry.st_ino == other.st_ino) return false;
   std::optional<bool> both = ListsBoth(directory, name, swapped);
   if (!both) return std::nullopt;
   return !*both;

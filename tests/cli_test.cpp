@@ -1036,6 +1036,16 @@ TEST_F(CliTest, AFileNamedTwiceIsConvertedOnce) {
       result.err,
       "quavermill-cli: missing.raw: Unable to Open Sound File: No such file or directory\n"
       "quavermill-cli: ./missing.raw: Unable to Open Sound File: No such file or directory\n");
+
+  // A hard link whose name differs only in case is the same file, where cases are told apart; it
+  // is no sign that the directory folds case.
+  WriteFile(dir / "take.raw", PatternBytes(30, 3));
+  fs::create_hard_link(dir / "take.raw", dir / "TAKE.RAW");
+  result = Run("convert take.raw tAkE.rAw");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err,
+            "quavermill-cli: warning: source file 'tAkE.rAw' specified more than once\n");
+  EXPECT_EQ(ReadFile(dir / "TAKE.WAV"), Concat(ExpectedHeader(30, 22000), PatternBytes(30, 3)));
 }
 
 // There each spelling opens the one file with an inode number of its own.
