@@ -30,7 +30,8 @@ const char* const kUsage =
     "A FILE whose path holds \".wav\" (in any case) has its 44-byte header replaced,\n"
     "and its samples are taken as they are. Names are found without regard to case.\n"
     "\n"
-    "Exit status: 0 if every FILE was done, 1 if one failed, 2 for a usage error.\n"
+    "Exit status: 0 if every FILE was done, 1 if one failed, 2 for a usage error,\n"
+    "130 when stopped by Ctrl+C.\n"
     "Full documentation: man quavermill-cli\n";
 
 const char* const kVersion = "quavermill-cli (Quavermill Converter) " QUAVERMILL_VERSION
