@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
-#include <QImageReader>
+#include <QImage>
 #include <QPixmap>
+#include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -22,11 +24,34 @@ QHash<QString, QIcon>& Loaded() {
   return *loaded;
 }
 
-// The pictures are XPM, and said to be: a name without a suffix would have Qt ask the MIME
-// database what it is and load every image plugin to try it on the bytes.
+// The pictures are XPM source, and are taken as the lines of such a picture: an image reader
+// would load every image plugin there is to ask each whether it reads them. A picture whose
+// header asks for more lines than it has is none.
+QImage ReadXpm(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray text = file.readAll();
+  std::vector<QByteArray> lines;
+  for (qsizetype start = text.indexOf('"'); start >= 0;) {
+    qsizetype end = text.indexOf('"', start + 1);
+    if (end < 0) break;
+    lines.push_back(text.mid(start + 1, end - start - 1));
+    start = text.indexOf('"', end + 1);
+  }
+  int width = 0, height = 0, colours = 0;
+  if (lines.empty() ||
+      std::sscanf(lines[0].constData(), "%d %d %d", &width, &height, &colours) != 3 || height < 0 ||
+      colours < 0 ||
+      lines.size() < 1 + static_cast<std::size_t>(colours) + static_cast<std::size_t>(height)) {
+    return {};
+  }
+  std::vector<const char*> rows;
+  for (const QByteArray& line : lines) rows.push_back(line.constData());
+  return QImage(rows.data());
+}
+
 void AddPicture(QIcon& icon, const QString& path) {
-  QImageReader reader(path, "XPM");
-  QImage picture = reader.read();
+  QImage picture = ReadXpm(path);
   if (!picture.isNull()) icon.addPixmap(QPixmap::fromImage(std::move(picture)));
 }
 
