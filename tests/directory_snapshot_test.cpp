@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -159,6 +161,7 @@ TEST_F(DirectorySnapshotTest, AChangeAfterTheEarlyReadIsSeenByBoth) {
     for (const std::string& name : dir.Names()) fs::remove(dir / name);
     WriteFile(dir / "bell.raw", {});
     if (c.settled) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::fflush(nullptr);
     pid_t child = ::fork();
     if (child == 0) {
       WatchForChanges(true);
@@ -169,7 +172,8 @@ TEST_F(DirectorySnapshotTest, AChangeAfterTheEarlyReadIsSeenByBoth) {
       fs::remove(dir / "bell.raw");
       seen = seen && Found("GONG.RAW") == "Gong.raw" && Found("bell.raw") == std::nullopt &&
              Listed() == std::vector<std::string>{"Gong.raw"};
-      ::_exit(seen ? 0 : 1);
+      // Ended as the window ends, so that the snapshot's thread is joined.
+      std::exit(seen ? 0 : 1);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
