@@ -354,7 +354,7 @@ std::optional<std::string> FirstMatch(const Entries& entries, std::string_view n
 std::shared_ptr<const std::vector<DirectoryEntry>> DirectoryEntries(const std::string& path) {
   Kept& kept = KeptSnapshot();
   kept.AwaitEarlyRead();
-  EarlyUse use(kept);
+  EarlyUse use{kept};
   std::lock_guard lock(kept.mutex);
   const char* directory = PathOf(path);
   struct stat info;
@@ -368,7 +368,7 @@ std::shared_ptr<const std::vector<DirectoryEntry>> DirectoryEntries(const std::s
 NameSearch FindEntry(const std::string& directory, std::string_view name) {
   Kept& kept = KeptSnapshot();
   kept.AwaitEarlyRead();
-  EarlyUse use(kept);
+  EarlyUse use{kept};
   std::lock_guard lock(kept.mutex);
   const char* path = PathOf(directory);
   struct stat info;
