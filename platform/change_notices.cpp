@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "directory_entries.h"
+
 namespace {
 
 constexpr std::uint32_t kEntryChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
@@ -28,8 +30,7 @@ bool ChangeNotices::Watch(int directoryFd) {
   if (m_fd < 0) m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (m_fd < 0) return false;
   // By the descriptor's name, so that the directory watched is the one that is open.
-  std::string self = "/proc/self/fd/" + std::to_string(directoryFd);
-  m_watch = ::inotify_add_watch(m_fd, self.c_str(),
+  m_watch = ::inotify_add_watch(m_fd, DescriptorPath(directoryFd).c_str(),
                                 kEntryChanges | kAttributes | kWatchEnded | IN_ONLYDIR);
   return m_watch >= 0;
 }

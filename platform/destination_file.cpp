@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "case_path.h"
+#include "directory_entries.h"
 #include "directory_snapshot.h"
 #include "failure_cause.h"
 #include "file_calls.h"
@@ -140,8 +141,8 @@ bool LinkUnnamed(int fd, const std::string& path) {
     if (errno != ENOENT && errno != EPERM) return false;
     byDescriptor = false;
   }
-  std::string self = "/proc/self/fd/" + std::to_string(fd);
-  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  return ::linkat(AT_FDCWD, DescriptorPath(fd).c_str(), AT_FDCWD, path.c_str(),
+                  AT_SYMLINK_FOLLOW) == 0;
 }
 
 // An empty entry made where nothing stands claims the name, and the rename then replaces only

@@ -7,8 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <string_view>
+
+#include "in_parts.h"
 
 namespace {
 
@@ -19,6 +23,108 @@ std::size_t EntriesRoomFor(off_t directoryBytes) {
   constexpr off_t kSmallestEntry = 16, kMostRoom = 1 << 20;
   return static_cast<std::size_t>(
       std::clamp<off_t>(directoryBytes / kSmallestEntry, 16, kMostRoom));
+}
+
+// The entries from one position in a directory's stream to the next.
+struct Part {
+  long start = 0;
+  long end = std::numeric_limits<long>::max();
+  std::size_t room = 0;
+  // The first entry read, "." and ".." included.
+  std::string first;
+  bool read = false;
+  std::vector<DirectoryEntry> entries;
+  std::vector<std::size_t> followed;
+};
+
+EntryKind KindOf(const dirent& entry, int directoryFd) {
+  switch (entry.d_type) {
+    case DT_REG:
+      return EntryKind::RegularFile;
+    case DT_DIR:
+      return EntryKind::Directory;
+    case DT_LNK:
+    case DT_UNKNOWN:
+      return FollowedKindOf(directoryFd, entry.d_name);
+    default:
+      return EntryKind::Other;
+  }
+}
+
+// Reads the part through the stream given, which it closes. An entry's position is the one its
+// predecessor names as the next: the part ends before the first entry placed at its end. Only
+// the first entry's own position is not told, and the part takes it whatever it is.
+bool ReadPart(int directoryFd, int own, Part& part) {
+  if (own < 0) return false;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(own), &::closedir);
+  if (!dir) {
+    ::close(own);
+    return false;
+  }
+  if (part.start != 0) ::seekdir(dir.get(), part.start);
+  part.entries.reserve(part.room);
+  while (const dirent* entry = ::readdir(dir.get())) {
+    std::string_view name(entry->d_name);
+    if (part.first.empty()) part.first = name;
+    if (name != "." && name != "..") {
+      EntryKind kind = KindOf(*entry, directoryFd);
+      if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+        part.followed.push_back(part.entries.size());
+      }
+      part.entries.push_back({std::string(name), kind});
+    }
+    if (entry->d_off >= part.end) break;
+  }
+  return true;
+}
+
+// ext4 places the entries of a directory of more than one block by the hashes of their names, and
+// a position in its stream is such a hash: every range of positions can be read on its own, side
+// by side with the others. A directory in byte order (without the hash index) has all its
+// positions in the first range, which then holds every entry.
+bool InHashOrder(int directoryFd, const struct stat& directory) {
+  constexpr off_t kSmallestParted = 256 * 1024;
+  struct statfs info;
+  return directory.st_size >= kSmallestParted && ::fstatfs(directoryFd, &info) == 0 &&
+         info.f_type == EXT4_SUPER_MAGIC;
+}
+
+// The parts cover the positions of 64-bit hashes evenly. A part that holds no entry reads the
+// first of the next one that does, which is dropped from it here.
+std::optional<std::vector<DirectoryEntry>> ReadInHashParts(int directoryFd,
+                                                           const struct stat& directory,
+                                                           std::vector<std::size_t>& followed) {
+  constexpr long kParts = 4, kEveryPosition = std::numeric_limits<long>::max();
+  std::vector<Part> parts(kParts);
+  for (long i = 0; i < kParts; ++i) {
+    parts[i].start = kEveryPosition / kParts * i;
+    if (i + 1 < kParts) parts[i].end = kEveryPosition / kParts * (i + 1);
+    parts[i].room = EntriesRoomFor(directory.st_size / kParts);
+  }
+  InParts(kParts, 1, kParts, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      // Each part has an offset of its own, in a stream opened afresh.
+      int own = ::open(DescriptorPath(directoryFd).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      parts[i].read = ReadPart(directoryFd, own, parts[i]);
+    }
+  });
+  if (!std::ranges::all_of(parts, &Part::read)) return std::nullopt;
+  std::vector<DirectoryEntry> entries;
+  entries.reserve(EntriesRoomFor(directory.st_size));
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    Part& part = parts[i];
+    bool readOnward = i + 1 < parts.size() && part.first == parts[i + 1].first &&
+                      !part.entries.empty() && part.entries.front().name == part.first;
+    std::size_t from = readOnward ? 1 : 0;
+    for (std::size_t index : part.followed) {
+      if (index >= from) followed.push_back(entries.size() + index - from);
+    }
+    entries.insert(
+        entries.end(),
+        std::make_move_iterator(part.entries.begin() + static_cast<std::ptrdiff_t>(from)),
+        std::make_move_iterator(part.entries.end()));
+  }
+  return entries;
 }
 
 bool SettledStamp(const timespec& stamp, const timespec& now) {
@@ -39,6 +145,8 @@ std::string Join(const std::string& directory, std::string_view name) {
   return directory + '/' + std::string(name);
 }
 
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 bool EntryExists(const std::string& path) {
   struct stat info;
   return ::lstat(path.c_str(), &info) == 0;
@@ -55,31 +163,16 @@ EntryKind FollowedKindOf(int directoryFd, const char* name) {
 std::optional<std::vector<DirectoryEntry>> ReadEntries(int directoryFd,
                                                        const struct stat& directory,
                                                        std::vector<std::size_t>& followed) {
+  // Where /proc is not there to open the directory's streams, one stream reads it all.
+  if (InHashOrder(directoryFd, directory)) {
+    if (auto entries = ReadInHashParts(directoryFd, directory, followed)) return entries;
+  }
+  Part all;
+  all.room = EntriesRoomFor(directory.st_size);
   // The directory stream takes its own descriptor, so that the caller's stays open.
-  int own = ::dup(directoryFd);
-  if (own < 0) return std::nullopt;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(own), &::closedir);
-  if (!dir) {
-    ::close(own);
-    return std::nullopt;
-  }
-  std::vector<DirectoryEntry> entries;
-  entries.reserve(EntriesRoomFor(directory.st_size));
-  while (const dirent* entry = ::readdir(dir.get())) {
-    std::string_view name(entry->d_name);
-    if (name == "." || name == "..") continue;
-    EntryKind kind = EntryKind::Other;
-    if (entry->d_type == DT_REG) {
-      kind = EntryKind::RegularFile;
-    } else if (entry->d_type == DT_DIR) {
-      kind = EntryKind::Directory;
-    } else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-      kind = FollowedKindOf(directoryFd, entry->d_name);
-      followed.push_back(entries.size());
-    }
-    entries.push_back({std::string(name), kind});
-  }
-  return entries;
+  if (!ReadPart(directoryFd, ::dup(directoryFd), all)) return std::nullopt;
+  followed = std::move(all.followed);
+  return std::move(all.entries);
 }
 
 bool DirectoryState::operator==(const DirectoryState& other) const {

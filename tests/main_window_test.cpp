@@ -886,29 +886,35 @@ TEST_F(FileBrowserTest, StartedOnAFileItIsInItsDirectoryWithItsRowPicked) {
   }
 }
 
-// A directory of more files than Files shows at once.
+// A directory of more files than Files shows at once, and more than a list lays out before it is
+// first drawn.
 class LongFileListTest : public FileBrowserTest {
  protected:
   void FillDirectory() override {
     FileBrowserTest::FillDirectory();
     fs::create_directories(dir / "kit");
-    for (int n = 1; n <= 30; ++n) {
-      WriteFile(dir / "kit" / QString::asprintf("snare%02d.raw", n).toStdString(), PatternBytes(8));
+    for (int n = 1; n <= 2500; ++n) {
+      WriteFile(dir / "kit" / QString::asprintf("snare%04d.raw", n).toStdString(), {});
     }
   }
 };
 
 // Where the start picks a row out of sight, the row is brought into view, where a click reaches
-// it.
+// it: near the top, and far down the list.
 TEST_F(LongFileListTest, StartedOnAFileItsRowIsInView) {
-  OpenWindow("kit/snare20.raw");
-  auto* list = Control<ListBox>("FileList");
-  int row = Row("FileList", "snare20.raw");
-  ASSERT_EQ(Selected("FileList"), row);
-  EXPECT_TRUE(list->viewport()->rect().contains(list->EntryRect(row)));
-  ClickEntry("FileList", "snare19.raw");
-  ClickEntry("FileList", "snare20.raw");
-  EXPECT_EQ(FileName()->text(), "snare20.raw");
+  for (std::string picked : {"snare0020.raw", "snare2400.raw"}) {
+    SCOPED_TRACE(picked);
+    OpenWindow((dir / "kit" / picked).string());
+    auto* list = Control<ListBox>("FileList");
+    int row = Row("FileList", picked);
+    ASSERT_EQ(Selected("FileList"), row);
+    // A long list is laid out, and so scrolled, in batches as the window waits for input.
+    EXPECT_TRUE(
+        Eventually([&] { return list->viewport()->rect().contains(list->EntryRect(row)); }));
+    ClickEntry("FileList", list->Entry(row - 1));
+    ClickEntry("FileList", picked);
+    EXPECT_EQ(FileName()->text().toStdString(), picked);
+  }
 }
 
 // The pixels that the window last showed of a list's row, once the repaints due are done: a

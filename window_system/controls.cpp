@@ -14,6 +14,8 @@
 namespace {
 
 constexpr char kIdProperty[] = "controlId";
+// Many more than a list of the window's height shows, and each batch a fraction of a millisecond.
+constexpr int kRowsPerLayoutBatch = 2000;
 
 QWidget* MakeWidget(QWidget* parent, ControlKind kind, const QString& caption) {
   switch (kind) {
@@ -217,6 +219,11 @@ ListBox::ListBox(QWidget* parent) : QListView(parent), Notifier(this), m_entries
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setUniformItemSizes(true);
+  // Qt lays out every row of a list before it is first drawn, 8 ms for 100,000: a long list is
+  // laid out a batch at a time, the first batch before the list is drawn and the rest while the
+  // window waits for input.
+  setLayoutMode(QListView::Batched);
+  setBatchSize(kRowsPerLayoutBatch);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setFocusPolicy(Qt::StrongFocus);
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -238,11 +245,14 @@ void ListBox::SelectSilently(int index) {
     clearSelection();
   } else {
     setCurrentIndex(m_entries.index(index));
+    // Qt scrolls only to a row that is laid out.
+    m_scrollWhenLaidOut = !visualRect(currentIndex()).isValid();
   }
 }
 
 void ListBox::FillSilently(std::vector<std::string> entries) {
   QScopedValueRollback silence(m_silent, true);
+  m_scrollWhenLaidOut = false;
   m_entries.Replace(std::move(entries));
 }
 
@@ -286,6 +296,15 @@ QRect ListBox::FocusMarkArea(const QModelIndex& current) const {
 void ListBox::paintEvent(QPaintEvent* event) {
   QListView::paintEvent(event);
   if (hasFocus()) DrawFocusMark(viewport(), palette(), FocusMarkArea(currentIndex()));
+}
+
+// The batches after the first are laid out on Qt's timer.
+void ListBox::timerEvent(QTimerEvent* event) {
+  QListView::timerEvent(event);
+  if (m_scrollWhenLaidOut && visualRect(currentIndex()).isValid()) {
+    m_scrollWhenLaidOut = false;
+    scrollTo(currentIndex());
+  }
 }
 
 // Qt repaints the rows that were and are current; while none was, the mark stood on the first.

@@ -144,6 +144,7 @@ class ListBox : public QListView, public Notifier {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
 
  private:
   int RowHeight() const;
@@ -156,6 +157,8 @@ class ListBox : public QListView, public Notifier {
   bool m_silent = false;
   // The mouse went down below the last entry: until it is released, it aims at nothing.
   bool m_pressedBelowEntries = false;
+  // The program picked a row that was not laid out yet, to be scrolled into view once it is.
+  bool m_scrollWhenLaidOut = false;
 };
 
 // Its mnemonic passes the focus to the next control after it that can take it. The mouse goes

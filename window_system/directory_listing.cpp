@@ -2,14 +2,14 @@
 
 #include <QString>
 #include <algorithm>
-#include <cstdint>
 #include <memory>
 
 #include "controls.h"
+#include "names/listing_order.h"
 #include "names/wildcard.h"
-#include "platform/ascii_case.h"
 #include "platform/current_directory.h"
 #include "platform/directory_snapshot.h"
+#include "platform/in_parts.h"
 #include "window_services.h"
 
 namespace {
@@ -25,54 +25,6 @@ bool IsListed(const DirectoryEntry& entry, std::string_view pattern, unsigned fi
   }
   if (entry.name.starts_with('.')) return false;
   return pattern == "*.*" || pattern == "*" || MatchesPattern(entry.name, pattern);
-}
-
-// Eight bytes of a name from `offset`, ASCII letters upper-cased, as one number whose order is
-// theirs: the first byte is the most significant on any host, and one comparison of two such
-// numbers compares eight characters. Bytes past the end count as zero, which no name holds.
-std::uint64_t FoldedBytes(const std::string& name, std::size_t offset) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
-  std::uint64_t bytes = 0;
-  std::size_t end = std::min(name.size(), offset + 8);
-  for (std::size_t i = offset; i < end; ++i) {
-    bytes |= std::uint64_t{static_cast<unsigned char>(name[i])} << (56 - 8 * (i - offset));
-  }
-  std::uint64_t low = bytes & ~kHigh;
-  std::uint64_t fromA = low + (0x80 - 'a') * kOnes;
-  std::uint64_t pastZ = low + (0x80 - 'z' - 1) * kOnes;
-  std::uint64_t lower = fromA & ~pastZ & ~bytes & kHigh;
-  return bytes ^ (lower >> 2);
-}
-
-int CompareFolded(const std::string& a, const std::string& b, std::size_t from) {
-  std::size_t common = std::min(a.size(), b.size());
-  for (std::size_t i = from; i < common; ++i) {
-    auto x = static_cast<unsigned char>(UpperAscii(a[i]));
-    auto y = static_cast<unsigned char>(UpperAscii(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-// By name, ASCII letters without regard to case and ties by the exact bytes: the brackets that a
-// directory is shown in take no part. Small rows that carry the first sixteen folded bytes settle
-// most comparisons of 100,000 names without touching the strings.
-struct Row {
-  std::uint64_t first;
-  std::uint64_t second;
-  const DirectoryEntry* entry;
-};
-
-void SortByName(std::vector<Row>& rows) {
-  std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-    if (a.first != b.first) return a.first < b.first;
-    if (a.second != b.second) return a.second < b.second;
-    // Equal rows mean the same sixteen folded bytes, or the same folded name if shorter.
-    const std::string& x = a.entry->name;
-    const std::string& y = b.entry->name;
-    int folded = CompareFolded(x, y, std::min<std::size_t>(16, std::min(x.size(), y.size())));
-    return folded != 0 ? folded < 0 : x < y;
-  });
 }
 
 // A name that is not valid UTF-8 is shown, and so picked, with replacement characters: it can be
@@ -108,26 +60,28 @@ bool DlgDirList(QWidget* window, const std::string& pathPattern, int listId, int
   std::string current = CurrentDirectory().value_or("");
   std::shared_ptr<const std::vector<DirectoryEntry>> entries;
   if (!current.empty()) entries = DirectoryEntries(current);
-  std::vector<Row> rows;
+  std::vector<const DirectoryEntry*> listed;
   if (entries) {
-    rows.reserve(entries->size());
+    listed.reserve(entries->size());
     for (const DirectoryEntry& entry : *entries) {
-      if (!IsListed(entry, pattern, fileType)) continue;
-      rows.push_back({FoldedBytes(entry.name, 0), FoldedBytes(entry.name, 8), &entry});
+      if (IsListed(entry, pattern, fileType)) listed.push_back(&entry);
     }
   }
-  SortByName(rows);
-  std::vector<std::string> shown;
-  shown.reserve(rows.size() + 1);
+  SortForListing(listed);
   // The way up comes first, and is offered even where the directory itself cannot be read.
-  if ((fileType & DDL_DIRECTORY) && current != "/") shown.emplace_back("[..]");
-  // Sorted, the rows reach their entries in no order of memory: each entry is asked for some rows
-  // ahead, so that the waits for memory overlap rather than follow one another.
-  constexpr std::size_t kAhead = 16;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (i + kAhead < rows.size()) __builtin_prefetch(rows[i + kAhead].entry);
-    shown.push_back(Shown(*rows[i].entry));
-  }
+  std::size_t up = (fileType & DDL_DIRECTORY) && current != "/" ? 1 : 0;
+  std::vector<std::string> shown(up + listed.size());
+  if (up) shown[0] = "[..]";
+  // Sorted, the entries come in no order of memory: each is asked for some rows ahead, so that
+  // the waits for memory overlap rather than follow one another, and the parts of a long listing
+  // are made side by side.
+  constexpr std::size_t kAhead = 16, kRowsPerPart = 16384, kMostParts = 4;
+  InParts(listed.size(), kRowsPerPart, kMostParts, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      if (i + kAhead < end) __builtin_prefetch(listed[i + kAhead]);
+      shown[up + i] = Shown(*listed[i]);
+    }
+  });
   if (auto* list = GetDlgItemAs<ListBox>(window, listId)) {
     list->SetListing(fileType);
     list->FillSilently(std::move(shown));
