@@ -26,7 +26,7 @@
 #include "engine/sound_file_conversion.h"
 #include "engine/sound_image.h"
 #include "engine/wave_header.h"
-#include "platform/sound_output.h"
+#include "platform/sound/sound_output.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/directory_entries.h"
+#include "platform/directories/directory_entries.h"
 #include "ui/control_ids.h"
 #include "ui/listings.h"
 #include "window_system/controls.h"

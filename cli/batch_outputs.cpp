@@ -1,5 +1,7 @@
 #include "batch_outputs.h"
 
+#include "platform/text/path_parts.h"
+
 namespace {
 
 std::string WithoutTrailingSlashes(std::string path) {
@@ -19,18 +21,17 @@ std::string BatchOutputs::KeyOf(const FileIdentity& identity, const std::string&
 }
 
 std::optional<std::string> BatchOutputs::DestinationKey(const std::string& destination) {
-  std::size_t slash = destination.rfind('/');
-  std::string directory = destination.substr(0, slash + 1);
+  std::string directory = DirectoryOf(destination);
   auto known = m_directories.find(directory);
   if (known == m_directories.end()) {
     std::optional<std::string> key;
-    if (std::optional<ExistingFile> found = FindExistingFile(directory.empty() ? "." : directory)) {
+    if (std::optional<ExistingFile> found = FindExistingFile(PathOrDot(directory))) {
       key = KeyOf(found->identity, WithoutTrailingSlashes(found->path));
     }
     known = m_directories.emplace(directory, std::move(key)).first;
   }
   if (!known->second) return std::nullopt;
-  return *known->second + "/" + destination.substr(slash + 1);
+  return std::string(*known->second).append("/").append(NameOf(destination));
 }
 
 bool BatchOutputs::Repeats(const FileIdentity& source, const std::string& sourcePath,

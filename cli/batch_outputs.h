@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "platform/case_folding.h"
-#include "platform/file_identity.h"
+#include "platform/directories/case_folding.h"
+#include "platform/files/file_identity.h"
 
 // The outputs of one convert command, each with the source it is made from, as the system tells
 // files apart: by identity, and where a directory folds case and may number each spelling on its

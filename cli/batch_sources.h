@@ -5,9 +5,9 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/case_folding.h"
-#include "platform/destination_file.h"
-#include "platform/file_identity.h"
+#include "platform/directories/case_folding.h"
+#include "platform/files/destination_file.h"
+#include "platform/files/file_identity.h"
 
 // The files that one convert command reads, so that none of its outputs replaces one of them,
 // whether that file is converted before or after. Taken once, before the first conversion, so that

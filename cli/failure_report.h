@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/failure_cause.h"
+#include "platform/files/failure_cause.h"
 #include "shown_paths.h"
 
 // The message, then the cause as coreutils gives it: "MESSAGE: PATH: REASON", the path left out

@@ -8,11 +8,12 @@
 #include <string_view>
 
 #include "conversion_error.h"
-#include "platform/ascii_case.h"
-#include "platform/failure_cause.h"
-#include "platform/spliced_copy.h"
-#include "platform/system_memory.h"
-#include "platform/utf8.h"
+#include "platform/files/failure_cause.h"
+#include "platform/files/spliced_copy.h"
+#include "platform/system/system_memory.h"
+#include "platform/text/ascii_case.h"
+#include "platform/text/path_parts.h"
+#include "platform/text/utf8.h"
 #include "sound_source.h"
 #include "wave_header.h"
 
@@ -42,7 +43,7 @@ bool Failed(ConversionError error) {
 // The character before the extension's dot is changed; in a name that is valid UTF-8, all the bytes
 // of that character, so that the name stays valid. Elsewhere the byte.
 void AvoidSameName(std::string& destination) {
-  std::size_t nameStart = destination.rfind('/') + 1;
+  std::size_t nameStart = destination.size() - NameOf(destination).size();
   std::size_t dot = destination.rfind('.');
   // A dot in a directory, or a name's leading dot, starts no extension.
   if (dot == std::string::npos || dot <= nameStart) dot = destination.size();

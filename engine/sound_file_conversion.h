@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/destination_file.h"
+#include "platform/files/destination_file.h"
 #include "sound_source.h"
 
 // Writes the destination as a WAVE header for the rate followed by the source's sample bytes,

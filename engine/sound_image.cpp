@@ -5,8 +5,8 @@
 #include <new>
 
 #include "conversion_error.h"
-#include "platform/failure_cause.h"
-#include "platform/system_memory.h"
+#include "platform/files/failure_cause.h"
+#include "platform/system/system_memory.h"
 #include "sound_source.h"
 #include "wave_header.h"
 

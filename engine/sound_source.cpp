@@ -1,6 +1,6 @@
 #include "sound_source.h"
 
-#include "platform/ascii_case.h"
+#include "platform/text/ascii_case.h"
 #include "wave_header.h"
 
 bool IsHeaderBearing(std::string_view path) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/source_file.h"
+#include "platform/files/source_file.h"
 
 // A path that contains ".WAV", in any letter case, names a file that begins with a 44-byte
 // header of its own; that header is skipped, never read, so a WAVE file can be given a new rate.

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/wave_layout.h"
+#include "platform/files/wave_layout.h"
 
 // The RIFF/WAVE header of 8-bit mono PCM, as it lies at the start of a file, little-endian.
 struct WaveHeader {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/ascii_case.h"
-#include "platform/in_parts.h"
+#include "platform/system/in_parts.h"
+#include "platform/text/ascii_case.h"
 
 namespace {
 

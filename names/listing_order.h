@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/directory_entries.h"
+#include "platform/directories/directory_entries.h"
 
 // The order of a listing: by name, ASCII letters without regard to case, ties by the exact bytes.
 bool ListedBefore(std::string_view a, std::string_view b);

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <climits>
 
-#include "platform/case_path.h"
-#include "platform/current_directory.h"
+#include "platform/directories/case_path.h"
+#include "platform/directories/current_directory.h"
+#include "platform/text/path_parts.h"
 #include "text_conversion.h"
 
 namespace {
 
 constexpr std::size_t kMaxPathLength = PATH_MAX - 1;
 // The system's own bound on the links followed in one walk: past it, a loop or a chain too long.
-constexpr int kMaxLinkHops = 40;
 
 // The components of an absolute path walked as the system walks them, into "/a/b" form (empty for
 // the root). "." is passed over, and ".." takes the last name back off as text, never above the
@@ -71,7 +71,7 @@ std::optional<std::string> ExpandPathFrom(std::string_view typed,
 }
 
 PathParts SplitPath(std::string_view fullPath) {
-  std::size_t nameStart = fullPath.rfind('/') + 1;
+  std::size_t nameStart = fullPath.size() - NameOf(fullPath).size();
   std::string_view file = fullPath.substr(nameStart);
   std::size_t dot = file.rfind('.');
   if (dot == 0 || dot == std::string_view::npos) dot = file.size();

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/ascii_case.h"
+#include "platform/text/ascii_case.h"
 
 // Names are kept in one character set, UTF-8, so no name is converted from another on its way in.
 // Only ASCII letters change, so that the bytes of other characters pass unchanged.

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "paths.h"
-#include "platform/source_file.h"
+#include "platform/files/source_file.h"
 #include "text_conversion.h"
 
 ButtonRow RowFor(std::string_view typed) {

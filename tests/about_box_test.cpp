@@ -15,7 +15,7 @@
 #include <map>
 #include <memory>
 
-#include "platform/system_memory.h"
+#include "platform/system/system_memory.h"
 #include "test_support.h"
 #include "ui/control_ids.h"
 #include "ui/listings.h"

@@ -1,4 +1,4 @@
-#include "platform/case_path.h"
+#include "platform/directories/case_path.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <thread>
 #include <tuple>
 
-#include "platform/directory_snapshot.h"
+#include "platform/directories/directory_snapshot.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "platform/directory_entries.h"
+#include "platform/directories/directory_entries.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

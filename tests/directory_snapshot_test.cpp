@@ -1,4 +1,4 @@
-#include "platform/directory_snapshot.h"
+#include "platform/directories/directory_snapshot.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -17,7 +17,7 @@
 #include <functional>
 #include <thread>
 
-#include "platform/destination_file.h"
+#include "platform/files/destination_file.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

@@ -21,9 +21,9 @@
 #include <utility>
 
 #include "engine/conversion_error.h"
-#include "platform/destination_file.h"
-#include "platform/file_calls.h"
-#include "platform/unique_fd.h"
+#include "platform/files/destination_file.h"
+#include "platform/files/file_calls.h"
+#include "platform/files/unique_fd.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

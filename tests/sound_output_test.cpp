@@ -1,4 +1,4 @@
-#include "platform/sound_output.h"
+#include "platform/sound/sound_output.h"
 
 #include <alsa/asoundlib.h>
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_calls.h"
+#include "platform/files/file_calls.h"
 
 std::vector<std::byte> PatternBytes(std::size_t count, unsigned seed = 0);
 void WriteFile(const std::filesystem::path& path, const std::vector<std::byte>& bytes);

@@ -5,7 +5,7 @@
 #include <QKeyEvent>
 
 #include "main_window.h"
-#include "platform/system_memory.h"
+#include "platform/system/system_memory.h"
 #include "ui_about.h"
 #include "window_system/dialog_box.h"
 #include "window_system/window_services.h"

@@ -2,8 +2,8 @@
 #include <string>
 
 #include "application.h"
-#include "platform/current_directory.h"
-#include "platform/directory_snapshot.h"
+#include "platform/directories/current_directory.h"
+#include "platform/directories/directory_snapshot.h"
 
 int main(int argc, char** argv) {
   // Started on no file, the window's first listing is of the directory it is started in: reading

@@ -11,7 +11,7 @@
 #include "engine/conversion_error.h"
 #include "error_box.h"
 #include "listings.h"
-#include "platform/source_file.h"
+#include "platform/files/source_file.h"
 #include "window_system/accessibility.h"
 #include "window_system/icons.h"
 #include "window_system/window_services.h"

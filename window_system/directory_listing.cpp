@@ -7,9 +7,10 @@
 #include "controls.h"
 #include "names/listing_order.h"
 #include "names/wildcard.h"
-#include "platform/current_directory.h"
-#include "platform/directory_snapshot.h"
-#include "platform/in_parts.h"
+#include "platform/directories/current_directory.h"
+#include "platform/directories/directory_snapshot.h"
+#include "platform/system/in_parts.h"
+#include "platform/text/path_parts.h"
 #include "window_services.h"
 
 namespace {
@@ -49,9 +50,9 @@ std::string Shown(const DirectoryEntry& entry) {
 
 bool DlgDirList(QWidget* window, const std::string& pathPattern, int listId, int staticId,
                 unsigned fileType) {
-  std::size_t slash = pathPattern.rfind('/');
-  bool entered = slash == std::string::npos || ChangeDirectory(pathPattern.substr(0, slash + 1));
-  std::string pattern = slash == std::string::npos ? pathPattern : pathPattern.substr(slash + 1);
+  std::string directory = DirectoryOf(pathPattern);
+  bool entered = directory.empty() || ChangeDirectory(directory);
+  std::string pattern(NameOf(pathPattern));
   if (pattern.empty()) pattern = "*.*";
 
   // A current directory that cannot be had lists nothing at all. A file browser lists the same

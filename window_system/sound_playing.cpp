@@ -8,7 +8,7 @@
 #include <QWindow>
 #include <utility>
 
-#include "platform/sound_output.h"
+#include "platform/sound/sound_output.h"
 
 namespace {
 

@@ -33,14 +33,14 @@ check held_to engine/wave_header.cpp '#include "names/sample_rate_rule.h"' \
   'engine/wave_header.cpp:2: #include "names/sample_rate_rule.h": engine/ may include only from engine/ platform/'
 check held_to window_system/controls.cpp '#include "ui/control_ids.h"' \
   'window_system/controls.cpp:2: #include "ui/control_ids.h": window_system/ may include only from window_system/ names/ platform/'
-check held_to platform/file_calls.h '#include "engine/wave_header.h"' \
-  'platform/file_calls.h:2: #include "engine/wave_header.h": platform/ may include only from platform/'
+check held_to platform/files/file_calls.h '#include "engine/wave_header.h"' \
+  'platform/files/file_calls.h:2: #include "engine/wave_header.h": platform/ may include only from platform/'
 check held_to names/paths.cpp '  #  include "engine/wave_header.h"' \
   'names/paths.cpp:2: #include "engine/wave_header.h": names/ may include only from names/ platform/'
 check held_to cli/main.cpp '#include "window_system/controls.h"' \
   'cli/main.cpp:2: #include "window_system/controls.h": cli/ may include only from cli/ names/ engine/ platform/'
-check held_to platform/case_path.cpp '#include "../names/paths.h"' \
-  'platform/case_path.cpp:2: #include "../names/paths.h": platform/ may include only from platform/'
+check held_to platform/directories/case_path.cpp '#include "../names/paths.h"' \
+  'platform/directories/case_path.cpp:2: #include "../names/paths.h": platform/ may include only from platform/'
 check held_to names/wildcard.h '#include <QString>' \
   'names/wildcard.h:2: #include <QString>: names/ includes no Qt header'
 check held_to engine/sound_image.cpp '#include <qglobal.h>' \
@@ -48,13 +48,13 @@ check held_to engine/sound_image.cpp '#include <qglobal.h>' \
 check held_to cli/batch.cpp '#include <QtCore/QString>' \
   'cli/batch.cpp:2: #include <QtCore/QString>: cli/ includes no Qt header'
 
-check held_to engine/wave_header.cpp '#include "platform/unique_fd.h"' ''
-check held_to cli/batch.cpp '#include "platform/unique_fd.h"' ''
+check held_to engine/wave_header.cpp '#include "platform/files/unique_fd.h"' ''
+check held_to cli/batch.cpp '#include "platform/files/unique_fd.h"' ''
 check held_to ui/main_window.cpp '#include "engine/wave_header.h"' ''
-check held_to ui/main_window.cpp '#include "platform/case_path.h"' ''
+check held_to ui/main_window.cpp '#include "platform/directories/case_path.h"' ''
 check held_to window_system/controls.cpp '#include <QWidget>' ''
 check held_to engine/wave_header.cpp '#include "wave_layout.h"' ''
-check held_to platform/directory_snapshot.cpp '#include <queue>' ''
+check held_to platform/directories/directory_snapshot.cpp '#include <queue>' ''
 check held_to tests/main_window_test.cpp '#include "ui/main_window.h"' ''
 check held_to bench/listing_bench.cpp '#include <QWidget>' ''
 

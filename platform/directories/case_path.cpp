@@ -8,7 +8,8 @@
 #include <string_view>
 
 #include "directory_snapshot.h"
-#include "failure_cause.h"
+#include "platform/files/failure_cause.h"
+#include "platform/text/path_parts.h"
 
 namespace {
 
@@ -74,10 +75,9 @@ std::optional<std::string> ResolveExistingPath(const std::string& path, int& err
 }
 
 std::optional<CreationPath> FindCreationPath(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string name(NameOf(path));
   if (name.empty() || name == "." || name == "..") return std::nullopt;
-  std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string directory = DirectoryOf(path);
   // A directory that exists as spelled is its own resolution, and is searched for the name alone.
   NameSearch search = FindEntry(directory, name);
   if (!search.directoryFound) {

@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "case_path.h"
 #include "failure_cause.h"
 #include "file_calls.h"
+#include "platform/directories/case_path.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "platform/text/path_parts.h"
 #include "unique_fd.h"
 
 namespace {
@@ -93,7 +94,7 @@ bool IsOwnPart(std::string_view name) {
 void HoldPart(int fd) { ::flock(fd, LOCK_EX | LOCK_NB); }
 
 void SweepLeftoverParts(const std::string& directory) {
-  const char* path = directory.empty() ? "." : directory.c_str();
+  const char* path = PathOrDot(directory);
   struct stat info;
   if (::stat(path, &info) != 0 || !FirstVisit(directory, info)) return;
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path), &::closedir);

@@ -13,10 +13,11 @@
 #include <unordered_map>
 #include <utility>
 
-#include "ascii_case.h"
 #include "change_notices.h"
-#include "leftover_parts.h"
-#include "unique_fd.h"
+#include "platform/files/leftover_parts.h"
+#include "platform/files/unique_fd.h"
+#include "platform/text/ascii_case.h"
+#include "platform/text/path_parts.h"
 
 namespace {
 
@@ -219,10 +220,6 @@ Kept& KeptSnapshot() {
   return kept;
 }
 
-const char* PathOf(const std::string& directory) {
-  return directory.empty() ? "." : directory.c_str();
-}
-
 // The notices join the snapshot, whoever made the changes they tell of: each says which entry was
 // made or went, and the kernel queued it as the change was made, so that the snapshot with every
 // notice taken is the directory as it is now. This process's own parts come and go unseen. The
@@ -356,7 +353,7 @@ std::shared_ptr<const std::vector<DirectoryEntry>> DirectoryEntries(const std::s
   kept.AwaitEarlyRead();
   EarlyUse use{kept};
   std::lock_guard lock(kept.mutex);
-  const char* directory = PathOf(path);
+  const char* directory = PathOrDot(path);
   struct stat info;
   if (::stat(directory, &info) == 0 && kept.Holds(info) && Current(kept, info)) {
     kept.snapshot->List(directory);
@@ -370,7 +367,7 @@ NameSearch FindEntry(const std::string& directory, std::string_view name) {
   kept.AwaitEarlyRead();
   EarlyUse use{kept};
   std::lock_guard lock(kept.mutex);
-  const char* path = PathOf(directory);
+  const char* path = PathOrDot(directory);
   struct stat info;
   NameSearch search{::stat(path, &info) == 0, std::nullopt};
   if (!search.directoryFound) return search;
@@ -412,7 +409,7 @@ void StartReadingDirectory(const std::string& path) {
       {
         std::lock_guard readLock(kept.mutex);
         try {
-          ReadAfresh(kept, PathOf(path), true);
+          ReadAfresh(kept, PathOrDot(path), true);
         } catch (...) {
         }
       }
@@ -428,19 +425,18 @@ void StartReadingDirectory(const std::string& path) {
 void WatchForChanges(bool watch) { g_watch = watch; }
 
 void NoteNewEntry(const std::string& path, bool replaced) {
-  std::size_t slash = path.rfind('/');
-  std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string directory = DirectoryOf(path);
   Kept& kept = KeptSnapshot();
   kept.AwaitEarlyRead();
   std::lock_guard lock(kept.mutex);
   if (!kept.snapshot) return;
-  if (PathOf(directory) != kept.path) {
+  if (PathOrDot(directory) != kept.path) {
     struct stat info;
     // The same directory, spelled otherwise.
-    if (::stat(PathOf(directory), &info) != 0 || !kept.Holds(info)) return;
+    if (::stat(PathOrDot(directory), &info) != 0 || !kept.Holds(info)) return;
   }
   kept.snapshot->ownEntries = true;
   // Under the notices, the entry's own notice tells of it with the next use. An entry replaced is
   // one that the look-up which decided has already seen.
-  if (!kept.snapshot->watched && !replaced) kept.snapshot->Apply(path.substr(slash + 1), true);
+  if (!kept.snapshot->watched && !replaced) kept.snapshot->Apply(std::string(NameOf(path)), true);
 }

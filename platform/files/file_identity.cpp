@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "case_path.h"
+#include "platform/directories/case_path.h"
 
 std::size_t FileIdentityHash::operator()(const FileIdentity& identity) const {
   // Files of one batch mostly share a device: the inode tells them apart.

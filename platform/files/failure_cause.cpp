@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/text/path_parts.h"
+
 namespace {
 
 thread_local FailureCause t_cause;
@@ -21,7 +23,7 @@ void NoteFailure(const std::string& path, const char* reason) {
 void NoteUnreachable(const std::string& path) {
   struct stat info;
   // Where the system finds it all the same, it is the program's search that did not.
-  int error = ::stat(path.empty() ? "." : path.c_str(), &info) == 0 ? ENOENT : errno;
+  int error = ::stat(PathOrDot(path), &info) == 0 ? ENOENT : errno;
   NoteFailure(path, error);
 }
 

@@ -23,13 +23,6 @@ std::optional<std::vector<DirectoryEntry>> ReadEntries(int directoryFd,
                                                        const struct stat& directory,
                                                        std::vector<std::size_t>& followed);
 
-// The path of the named entry of a directory; an empty directory is the current one.
-std::string Join(const std::string& directory, std::string_view name);
-
-// The name under /proc by which an open file is reached from its descriptor alone, whatever the
-// permissions of the directories on its path.
-std::string DescriptorPath(int fd);
-
 // Whether anything stands at the path, a link that leads nowhere included.
 bool EntryExists(const std::string& path);
 

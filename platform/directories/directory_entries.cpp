@@ -12,7 +12,8 @@
 #include <memory>
 #include <string_view>
 
-#include "in_parts.h"
+#include "platform/system/in_parts.h"
+#include "platform/text/path_parts.h"
 
 namespace {
 
@@ -139,13 +140,6 @@ bool SameTime(const timespec& a, const timespec& b) {
 }
 
 }  // namespace
-
-std::string Join(const std::string& directory, std::string_view name) {
-  if (directory.empty() || directory.back() == '/') return directory + std::string(name);
-  return directory + '/' + std::string(name);
-}
-
-std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 bool EntryExists(const std::string& path) {
   struct stat info;

@@ -7,8 +7,9 @@
 #include <memory>
 #include <string_view>
 
-#include "ascii_case.h"
 #include "directory_entries.h"
+#include "platform/text/ascii_case.h"
+#include "platform/text/path_parts.h"
 
 namespace {
 
@@ -26,8 +27,7 @@ std::string SwappedAsciiCase(std::string name) {
 // Whether the directory holds entries of both names; nothing where it cannot be read.
 std::optional<bool> ListsBoth(const std::string& directory, std::string_view a,
                               std::string_view b) {
-  std::unique_ptr<DIR, int (*)(DIR*)> stream(::opendir(directory.empty() ? "." : directory.c_str()),
-                                             &::closedir);
+  std::unique_ptr<DIR, int (*)(DIR*)> stream(::opendir(PathOrDot(directory)), &::closedir);
   if (!stream) return std::nullopt;
   bool seenA = false, seenB = false;
   while (const dirent* entry = ::readdir(stream.get())) {
@@ -59,8 +59,7 @@ std::optional<bool> FoldsCase(const std::string& directory, const std::string& n
 }  // namespace
 
 std::optional<std::string> CaseFoldingDirectories::FoldedPathOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string directory = DirectoryOf(path);
   auto known = m_folds.find(directory);
   if (known == m_folds.end()) {
     std::optional<bool> told = FoldsCase(directory, path.substr(directory.size()));

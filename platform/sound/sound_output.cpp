@@ -8,7 +8,7 @@
 #include <string>
 
 #include "alsa_library.h"
-#include "wave_layout.h"
+#include "platform/files/wave_layout.h"
 
 namespace {
 

@@ -14,12 +14,13 @@
 #include <cstring>
 #include <utility>
 
-#include "case_path.h"
-#include "directory_entries.h"
-#include "directory_snapshot.h"
 #include "failure_cause.h"
 #include "file_calls.h"
 #include "leftover_parts.h"
+#include "platform/directories/case_path.h"
+#include "platform/directories/directory_entries.h"
+#include "platform/directories/directory_snapshot.h"
+#include "platform/text/path_parts.h"
 
 namespace {
 
@@ -51,16 +52,11 @@ void RemoveUnfinishedAndEnd(int signal) {
   ::raise(signal);
 }
 
-std::string DirectoryOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
 // The kernel's rule for links in shared directories, applied whatever the system's own setting.
 bool MayFollow(const std::string& linkPath, const struct stat& link) {
   std::string directory = DirectoryOf(linkPath);
   struct stat holder;
-  if (::stat(directory.empty() ? "." : directory.c_str(), &holder) != 0) return false;
+  if (::stat(PathOrDot(directory), &holder) != 0) return false;
   bool shared = (holder.st_mode & S_ISVTX) && (holder.st_mode & S_IWOTH);
   return !shared || link.st_uid == ::geteuid() || link.st_uid == holder.st_uid;
 }
@@ -72,7 +68,7 @@ using Written = DestinationPlace::Written;
 // that leads to anything but a file or a directory.
 std::optional<Written> FollowPermittedLinks(const std::string& path) {
   std::string current = path;
-  for (int hop = 0; hop < 40; ++hop) {
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
     struct stat info;
     if (::lstat(current.c_str(), &info) != 0) {
       return hop == 0 ? Written{current, false, std::nullopt} : Written{path, true, std::nullopt};
@@ -127,8 +123,8 @@ UniqueFd CreateNamedTemporary(const std::string& directory, std::string& tempora
 UniqueFd CreateUnnamed(const std::string& directory) {
   static const bool kNameable = ::access("/proc/self/fd", X_OK) == 0;
   if (!kNameable) return UniqueFd();
-  return UniqueFd(ActiveFileCalls().open(directory.empty() ? "." : directory.c_str(),
-                                         O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+  return UniqueFd(
+      ActiveFileCalls().open(PathOrDot(directory), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
 }
 
 // Gives the unnamed file a name; a link never replaces an entry that is there (EEXIST). Linking by
@@ -253,7 +249,7 @@ bool MayReplace(const DestinationPlace& place) {
 bool DestinationFile::CouldCreate(const DestinationPlace& place) {
   if (!MayReplace(place)) return false;
   std::string directory = DirectoryOf(place.written->path);
-  if (::access(directory.empty() ? "." : directory.c_str(), W_OK | X_OK) == 0) return true;
+  if (::access(PathOrDot(directory), W_OK | X_OK) == 0) return true;
   NoteFailure(directory, errno);
   return false;
 }

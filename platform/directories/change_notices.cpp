@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "directory_entries.h"
+#include "platform/text/path_parts.h"
 
 namespace {
 
