@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "change_notices.h"
+#include "directory_state.h"
 #include "platform/files/leftover_parts.h"
 #include "platform/files/unique_fd.h"
 #include "platform/text/ascii_case.h"
