@@ -7,7 +7,7 @@
 
 #include "batch.h"
 #include "command_line.h"
-#include "platform/files/destination_file.h"
+#include "platform/files/interrupt_cleanup.h"
 
 namespace {
 

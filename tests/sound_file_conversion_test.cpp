@@ -21,7 +21,7 @@
 #include <utility>
 
 #include "engine/conversion_error.h"
-#include "platform/files/destination_file.h"
+#include "platform/files/interrupt_cleanup.h"
 #include "platform/files/file_calls.h"
 #include "platform/files/unique_fd.h"
 #include "test_support.h"

@@ -11,7 +11,7 @@
 #include <variant>
 
 #include "main_window.h"
-#include "platform/files/destination_file.h"
+#include "platform/files/interrupt_cleanup.h"
 #include "qt_start.h"
 #include "start_arguments.h"
 #include "window_system/message_box.h"

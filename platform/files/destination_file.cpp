@@ -16,7 +16,9 @@
 
 #include "failure_cause.h"
 #include "file_calls.h"
+#include "interrupt_cleanup.h"
 #include "leftover_parts.h"
+#include "owner_and_mode.h"
 #include "platform/directories/case_path.h"
 #include "platform/directories/directory_entries.h"
 #include "platform/directories/directory_snapshot.h"
@@ -24,81 +26,7 @@
 
 namespace {
 
-// What a signal handler removes, for it may touch nothing but plain memory: the hidden unfinished
-// file, and the empty entry that holds the destination's name for it where one must.
-struct UnfinishedEntry {
-  char path[PATH_MAX];
-  volatile std::sig_atomic_t noted = 0;
-
-  void Note(const std::string& entry) {
-    noted = 0;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    std::strncpy(path, entry.c_str(), sizeof path - 1);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    noted = 1;
-  }
-  void Forget() { noted = 0; }
-  void RemoveIfNoted() {
-    if (noted) ::unlink(path);
-  }
-};
-UnfinishedEntry g_unfinishedPart;
-UnfinishedEntry g_claimedName;
-
-void RemoveUnfinishedAndEnd(int signal) {
-  g_unfinishedPart.RemoveIfNoted();
-  g_claimedName.RemoveIfNoted();
-  std::signal(signal, SIG_DFL);
-  ::raise(signal);
-}
-
-// The kernel's rule for links in shared directories, applied whatever the system's own setting.
-bool MayFollow(const std::string& linkPath, const struct stat& link) {
-  std::string directory = DirectoryOf(linkPath);
-  struct stat holder;
-  if (::stat(PathOrDot(directory), &holder) != 0) return false;
-  bool shared = (holder.st_mode & S_ISVTX) && (holder.st_mode & S_IWOTH);
-  return !shared || link.st_uid == ::geteuid() || link.st_uid == holder.st_uid;
-}
-
 using Written = DestinationPlace::Written;
-
-// A link is followed, so that converting through it replaces the file it points to, not the link;
-// a link that leads nowhere is itself replaced. Nothing for a link that may not be followed, or
-// that leads to anything but a file or a directory.
-std::optional<Written> FollowPermittedLinks(const std::string& path) {
-  std::string current = path;
-  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    struct stat info;
-    if (::lstat(current.c_str(), &info) != 0) {
-      return hop == 0 ? Written{current, false, std::nullopt} : Written{path, true, std::nullopt};
-    }
-    if (!S_ISLNK(info.st_mode)) {
-      // A file put in place of a device, a FIFO or a socket that a link leads to would do away
-      // with it; a directory fails as one.
-      if (hop > 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-        NoteFailure(current, "not a regular file");
-        return std::nullopt;
-      }
-      return Written{current, true, info};
-    }
-    // As the kernel refuses such a link.
-    if (!MayFollow(current, info)) {
-      NoteFailure(current, EACCES);
-      return std::nullopt;
-    }
-    char target[PATH_MAX];
-    ssize_t length = ::readlink(current.c_str(), target, sizeof target - 1);
-    if (length < 0) {
-      NoteFailure(current, errno);
-      return std::nullopt;
-    }
-    std::string next(target, static_cast<std::size_t>(length));
-    current = next.starts_with('/') ? next : DirectoryOf(current) + next;
-  }
-  NoteFailure(path, ELOOP);
-  return std::nullopt;
-}
 
 UniqueFd CreateNamedTemporary(const std::string& directory, std::string& temporaryPath) {
   SweepLeftoverParts(directory);
@@ -187,44 +115,7 @@ bool NameUnnamed(int fd, const std::string& directory, std::string& temporaryPat
   return false;
 }
 
-// As cp keeps them when it writes over a file: the owner and group where the system lets them be
-// set (root may give a file to anyone, others their own file a group they belong to; elsewhere it
-// stays the user's, as any file the user makes), and the mode after them, since a change of owner
-// clears the set-id bits.
-void KeepOwnerAndMode(int fd, const struct stat& replaced) {
-  if (::fchown(fd, replaced.st_uid, replaced.st_gid) != 0) {
-    (void)!::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid);
-  }
-  ::fchmod(fd, replaced.st_mode & 07777);
-}
-
 }  // namespace
-
-std::optional<FileIdentity> DestinationPlace::Replaced() const {
-  if (!written || !written->replaced) return std::nullopt;
-  return FileIdentity{written->replaced->st_dev, written->replaced->st_ino};
-}
-
-std::optional<FileIdentity> DestinationPlace::Reached() const {
-  if (!exists) return std::nullopt;
-  if (written) return Replaced();
-  // A link that the writer may not follow still leads to a file for a reader.
-  struct stat info;
-  if (::stat(entry.c_str(), &info) != 0) return std::nullopt;
-  return FileIdentity{info.st_dev, info.st_ino};
-}
-
-// Its entry found without regard to case, and links followed as far as they may be.
-std::optional<DestinationPlace> FindDestinationPlace(const std::string& path) {
-  std::optional<CreationPath> found = FindCreationPath(path);
-  if (!found) return std::nullopt;
-  if (!found->exists) {
-    Written written{found->path, false, std::nullopt};
-    return DestinationPlace{std::move(found->path), false, std::move(written)};
-  }
-  std::optional<Written> written = FollowPermittedLinks(found->path);
-  return DestinationPlace{std::move(found->path), true, std::move(written)};
-}
 
 namespace {
 
@@ -267,7 +158,8 @@ std::optional<DestinationFile> DestinationFile::Create(const DestinationPlace& p
     return std::nullopt;
   }
   // A link that leads nowhere is an entry all the same, which only a rename replaces.
-  DestinationFile file(std::move(fd), std::move(temporaryPath), written.path, written.entry);
+  DestinationFile file(std::move(fd), std::move(temporaryPath), written.path,
+                       written.replacesEntry);
   if (existing && S_ISREG(existing->st_mode)) KeepOwnerAndMode(file.m_fd.Get(), *existing);
   file.m_keepsListedKind = !existing || S_ISREG(existing->st_mode);
   return file;
@@ -355,18 +247,4 @@ bool DestinationFile::CommitUnnamed() {
     return false;
   }
   return Commit();
-}
-
-void InstallInterruptCleanup() {
-  struct sigaction action {};
-  action.sa_handler = &RemoveUnfinishedAndEnd;
-  sigemptyset(&action.sa_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&action.sa_mask, signal);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-    // A signal the program was started with ignored (as in a background job) stays ignored.
-    struct sigaction inherited {};
-    ::sigaction(signal, nullptr, &inherited);
-    if (inherited.sa_handler != SIG_IGN) ::sigaction(signal, &action, nullptr);
-  }
-  std::signal(SIGXFSZ, SIG_IGN);
 }

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "file_identity.h"
+#include "destination_place.h"
 #include "unique_fd.h"
 
 // A file written where no one sees it and put in the destination's place only once it is
@@ -17,30 +17,6 @@
 // nothing is left behind whatever ends the program; elsewhere it has a hidden temporary name
 // beside the destination, which InstallInterruptCleanup removes on every signal that can be
 // caught, and the next conversion into that directory once kill -9 has left it behind.
-// Where a destination of some path is written, found once for every question asked of it before
-// it is created.
-struct DestinationPlace {
-  std::string entry;  // the entry the path means, found without regard to case, or the new name
-  bool exists;        // an entry stands there, a link that leads nowhere included
-  // The file written and the one it replaces, links followed; nothing where a link may not be
-  // followed, or leads to a device, a FIFO or a socket.
-  struct Written {
-    std::string path;
-    bool entry;
-    std::optional<struct stat> replaced;
-  };
-  std::optional<Written> written;
-
-  // The existing file that creating the destination would replace; nothing where it would replace
-  // none.
-  std::optional<FileIdentity> Replaced() const;
-  // The file that opening the entry would read, every link followed; nothing where there is none.
-  std::optional<FileIdentity> Reached() const;
-};
-
-// Nothing where no file of that path can be created: its directory is missing, or it names none.
-std::optional<DestinationPlace> FindDestinationPlace(const std::string& path);
-
 class DestinationFile {
  public:
   // Fails when the directory is missing or not writable, when the destination exists and is a
@@ -83,8 +59,3 @@ class DestinationFile {
   bool m_keepsListedKind = true;
   bool m_mayReplace = true;
 };
-
-// Interrupting signals (SIGINT, SIGTERM, SIGHUP, SIGPIPE) first remove a hidden unfinished file,
-// then end the program as they would have (those the program was started with ignored stay so);
-// SIGXFSZ is ignored, so that a file-size limit is a failed write of that one file.
-void InstallInterruptCleanup();

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+
+#include "file_identity.h"
+
+// Where a destination of some path is written, found once for every question asked of it before
+// it is created.
+struct DestinationPlace {
+  std::string entry;  // the entry the path means, found without regard to case, or the new name
+  bool exists;        // an entry stands there, a link that leads nowhere included
+  // The file written and the one it replaces, links followed; nothing where a link may not be
+  // followed, or leads to a device, a FIFO or a socket.
+  struct Written {
+    std::string path;
+    bool replacesEntry;  // an entry stands at the path, which only a rename replaces
+    std::optional<struct stat> replaced;
+  };
+  std::optional<Written> written;
+
+  // The existing file that creating the destination would replace; nothing where it would replace
+  // none.
+  std::optional<FileIdentity> Replaced() const;
+  // The file that opening the entry would read, every link followed; nothing where there is none.
+  std::optional<FileIdentity> Reached() const;
+};
+
+// Nothing where no file of that path can be created: its directory is missing, or it names none.
+std::optional<DestinationPlace> FindDestinationPlace(const std::string& path);
