@@ -29,6 +29,8 @@
 #include "platform/sound/sound_output.h"
 #include "test_support.h"
 
+using namespace quavermill;
+
 namespace fs = std::filesystem;
 
 namespace {

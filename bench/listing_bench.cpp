@@ -22,6 +22,8 @@
 #include "ui/listings.h"
 #include "window_system/controls.h"
 
+using namespace quavermill;
+
 namespace fs = std::filesystem;
 
 namespace {

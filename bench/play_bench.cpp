@@ -25,6 +25,8 @@
 
 #include "test_support.h"
 
+using namespace quavermill;
+
 namespace fs = std::filesystem;
 
 namespace {

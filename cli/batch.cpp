@@ -17,6 +17,8 @@
 #include "shell_quoting.h"
 #include "shown_paths.h"
 
+namespace quavermill {
+
 namespace {
 
 // What became of one file: nothing to say, or a failure or a skip to report.
@@ -215,3 +217,5 @@ int RunBatch(const BatchRequest& request, std::ostream& output, std::ostream& er
   }
   return status;
 }
+
+}  // namespace quavermill

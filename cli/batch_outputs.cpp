@@ -2,6 +2,8 @@
 
 #include "platform/text/path_parts.h"
 
+namespace quavermill {
+
 namespace {
 
 std::string WithoutTrailingSlashes(std::string path) {
@@ -49,3 +51,5 @@ bool BatchOutputs::Written(const std::string& destination) {
   std::optional<std::string> key = DestinationKey(destination);
   return key && m_written.count(*key) > 0;
 }
+
+}  // namespace quavermill

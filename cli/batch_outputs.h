@@ -8,6 +8,8 @@
 #include "platform/directories/case_folding.h"
 #include "platform/files/file_identity.h"
 
+namespace quavermill {
+
 // The outputs of one convert command, each with the source it is made from, as the system tells
 // files apart: by identity, and where a directory folds case and may number each spelling on its
 // own, by folded path. A FILE that names a source already converted into the same output (by
@@ -36,3 +38,5 @@ class BatchOutputs {
   std::unordered_map<std::string, std::optional<std::string>> m_directories;
   CaseFoldingDirectories m_folding;
 };
+
+}  // namespace quavermill

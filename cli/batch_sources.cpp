@@ -1,5 +1,7 @@
 #include "batch_sources.h"
 
+namespace quavermill {
+
 void BatchSources::Add(std::string_view named, const std::string& fullPath) {
   std::optional<ExistingFile> file = FindExistingFile(fullPath);
   if (!file) return;
@@ -20,3 +22,5 @@ std::optional<std::string_view> BatchSources::ReplacedBy(const DestinationPlace&
   if (found == m_namedByFoldedPath.end()) return std::nullopt;
   return found->second;
 }
+
+}  // namespace quavermill

@@ -9,6 +9,8 @@
 #include "platform/files/destination_file.h"
 #include "platform/files/file_identity.h"
 
+namespace quavermill {
+
 // The files that one convert command reads, so that none of its outputs replaces one of them,
 // whether that file is converted before or after. Taken once, before the first conversion, so that
 // each output is checked in constant time. A file is one of them by its identity, and where its
@@ -27,3 +29,5 @@ class BatchSources {
   std::unordered_map<std::string, std::string_view> m_namedByFoldedPath;
   CaseFoldingDirectories m_folding;
 };
+
+}  // namespace quavermill

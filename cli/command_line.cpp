@@ -7,6 +7,8 @@
 #include "names/sample_rate_rule.h"
 #include "shell_quoting.h"
 
+namespace quavermill {
+
 const char* const kUsage =
     "Usage: quavermill-cli convert [OPTION]... FILE...\n"
     "  or:  quavermill-cli play [OPTION]... FILE...\n"
@@ -160,3 +162,5 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (command == "play") return ParseBatch(BatchRequest::Action::Play, arguments);
   return UsageError{"unknown command " + ShellQuoted(command)};
 }
+
+}  // namespace quavermill

@@ -6,6 +6,8 @@
 #include <variant>
 #include <vector>
 
+namespace quavermill {
+
 struct BatchRequest {
   enum class Action { Convert, Play } action;
   std::int32_t sampleRate;
@@ -31,3 +33,5 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 extern const char* const kUsage;
 extern const char* const kVersion;
+
+}  // namespace quavermill

@@ -2,6 +2,8 @@
 
 #include "shell_quoting.h"
 
+namespace quavermill {
+
 std::string WithCause(std::string_view message, const FailureCause& cause, const std::string& file,
                       const std::string& source, const ShownPaths& shown) {
   std::string text(message);
@@ -11,3 +13,5 @@ std::string WithCause(std::string_view message, const FailureCause& cause, const
   }
   return text + ": " + cause.reason;
 }
+
+}  // namespace quavermill

@@ -9,6 +9,7 @@
 #include "command_line.h"
 #include "platform/files/interrupt_cleanup.h"
 
+namespace quavermill {
 namespace {
 
 // The program's own output that could not be written is a failure, not a success unseen.
@@ -39,9 +40,10 @@ struct Dispatch {
 };
 
 }  // namespace
+}  // namespace quavermill
 
 int main(int argc, char** argv) {
-  InstallInterruptCleanup();
+  quavermill::InstallInterruptCleanup();
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  return std::visit(Dispatch{}, ParseCommandLine(arguments));
+  return std::visit(quavermill::Dispatch{}, quavermill::ParseCommandLine(arguments));
 }

@@ -4,6 +4,8 @@
 
 #include "platform/text/utf8.h"
 
+namespace quavermill {
+
 namespace {
 
 // One character of a name, or one byte that is part of none.
@@ -108,3 +110,5 @@ std::string QuotedIfUnprintable(std::string_view name) {
   if (!name.empty() && !HasUnprintable(name)) return std::string(name);
   return ShellQuoted(name);
 }
+
+}  // namespace quavermill

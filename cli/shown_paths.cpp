@@ -1,5 +1,7 @@
 #include "shown_paths.h"
 
+namespace quavermill {
+
 namespace {
 
 std::string WithoutTrailingSlashes(std::string path) {
@@ -21,3 +23,5 @@ std::string ShownPaths::Show(const std::string& path) const {
   if (m_typedNone) return within;
   return m_typed == "/" ? "/" + within : m_typed + "/" + within;
 }
+
+}  // namespace quavermill

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace quavermill {
+
 // A path the program worked with (absolute, folded), as the user reads it: within the directory
 // the user named for the output (--output's, or the FILE's own, which is the current directory
 // for a FILE without a "/"), by that directory as typed, as cp -v shows its destinations; any
@@ -18,3 +20,5 @@ class ShownPaths {
   bool m_typedNone;     // no directory typed at all: the current one
   std::string m_expanded;
 };
+
+}  // namespace quavermill

@@ -1,5 +1,7 @@
 #include "conversion_error.h"
 
+namespace quavermill {
+
 namespace {
 
 ConversionError g_conversionError = ceSuccess;
@@ -15,3 +17,5 @@ const char* TakeConversionMessage() {
 }
 
 void SetConversionError(ConversionError error) { g_conversionError = error; }
+
+}  // namespace quavermill

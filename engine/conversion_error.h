@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace quavermill {
+
 // Why the last engine operation failed. One value for the whole process; it stays set until the
 // caller takes its message. What the system said of it, and of which path, is beside it in
 // platform/failure_cause.h, cleared as each conversion or load starts, for a caller that shows
@@ -26,3 +28,5 @@ const char* TakeConversionMessage();
 
 // For the engine's operations, when they fail.
 void SetConversionError(ConversionError error);
+
+}  // namespace quavermill

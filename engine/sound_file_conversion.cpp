@@ -17,6 +17,8 @@
 #include "sound_source.h"
 #include "wave_header.h"
 
+namespace quavermill {
+
 namespace {
 
 // For a large sound, 1 MiB is the smallest block that copies as fast as a plain copy of the file;
@@ -182,3 +184,5 @@ bool ConvertSoundFile(const std::string& sourcePath, const std::string& destinat
       PrepareConversion(sourcePath, destinationPath, encoding);
   return conversion && CompleteConversion(*conversion, sampleRate);
 }
+
+}  // namespace quavermill

@@ -7,6 +7,8 @@
 #include "platform/files/destination_file.h"
 #include "sound_source.h"
 
+namespace quavermill {
+
 // Writes the destination as a WAVE header for the rate followed by the source's sample bytes,
 // unchanged. The paths are compared without regard to case and opened as spelled, so that an
 // entry spelled exactly so is found first. When they are equal, the character before the
@@ -45,3 +47,5 @@ bool CompleteConversion(PreparedConversion& conversion, std::int32_t sampleRate)
 // anything (no place for the file, a link there that may not be followed, a directory or a file
 // that may not be written in its place, a directory that takes no new file), and touches nothing.
 bool RehearseConversion(const PreparedConversion& conversion);
+
+}  // namespace quavermill

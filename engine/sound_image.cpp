@@ -10,6 +10,8 @@
 #include "sound_source.h"
 #include "wave_header.h"
 
+namespace quavermill {
+
 namespace {
 
 // No read crosses a multiple of this offset in the image.
@@ -60,3 +62,5 @@ std::optional<SoundImage> LoadSoundImage(const std::string& path, std::int32_t s
   if (!ReadSamples(*sound, image->data())) return Failed(ceIoError);
   return image;
 }
+
+}  // namespace quavermill

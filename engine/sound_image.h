@@ -9,6 +9,8 @@
 
 #include "sound_source.h"
 
+namespace quavermill {
+
 // A complete WAVE file in one block of memory: the header, then the samples with no gap. It
 // belongs to whoever holds it and is released with it.
 class SoundImage {
@@ -34,3 +36,5 @@ inline constexpr std::int64_t kMinimumSampleLength = 10;
 // ceNoMemory or ceIoError).
 std::optional<SoundImage> LoadSoundImage(const std::string& path, std::int32_t sampleRate,
                                          SampleEncoding encoding = SampleEncoding::Unsigned);
+
+}  // namespace quavermill

@@ -3,6 +3,8 @@
 #include "platform/text/ascii_case.h"
 #include "wave_header.h"
 
+namespace quavermill {
+
 bool IsHeaderBearing(std::string_view path) {
   return UpperCaseAscii(std::string(path)).find(".WAV") != std::string::npos;
 }
@@ -27,3 +29,5 @@ std::optional<SoundSource> OpenSoundSource(const std::string& path, SampleEncodi
   if (!file->SeekTo(kWaveHeaderSize)) return std::nullopt;
   return SoundSource{std::move(*file), length - static_cast<std::int64_t>(kWaveHeaderSize)};
 }
+
+}  // namespace quavermill

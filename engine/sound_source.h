@@ -8,6 +8,8 @@
 
 #include "platform/files/source_file.h"
 
+namespace quavermill {
+
 // A path that contains ".WAV", in any letter case, names a file that begins with a 44-byte
 // header of its own; that header is skipped, never read, so a WAVE file can be given a new rate.
 bool IsHeaderBearing(std::string_view path);
@@ -29,3 +31,5 @@ struct SoundSource {
 
 std::optional<SoundSource> OpenSoundSource(const std::string& path,
                                            SampleEncoding encoding = SampleEncoding::Unsigned);
+
+}  // namespace quavermill

@@ -4,6 +4,8 @@
 #include <span>
 #include <string_view>
 
+namespace quavermill {
+
 namespace {
 
 constexpr std::string_view kChunkTags = "RIFFWAVEfmt data";
@@ -38,3 +40,5 @@ void BuildWaveHeader(std::int32_t dataLength, std::int32_t sampleRate, WaveHeade
   PutTag(header, kDataIdOffset, kChunkTags.substr(12, 4));
   PutLittleEndian32(bytes, kDataSizeOffset, length);
 }
+
+}  // namespace quavermill

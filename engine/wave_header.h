@@ -5,6 +5,8 @@
 
 #include "platform/files/wave_layout.h"
 
+namespace quavermill {
+
 // The RIFF/WAVE header of 8-bit mono PCM, as it lies at the start of a file, little-endian.
 struct WaveHeader {
   std::array<std::uint8_t, kWaveHeaderSize> bytes;
@@ -17,3 +19,5 @@ inline constexpr std::int64_t kMaxWaveDataLength =
 
 // The callers make sure that dataLength is at most kMaxWaveDataLength and the rate valid.
 void BuildWaveHeader(std::int32_t dataLength, std::int32_t sampleRate, WaveHeader& header);
+
+}  // namespace quavermill

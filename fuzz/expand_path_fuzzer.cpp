@@ -9,6 +9,8 @@
 
 #include "names/paths.h"
 
+using namespace quavermill;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string typed(reinterpret_cast<const char*>(data), size);
   std::optional<std::string> expanded = ExpandPath(typed);

@@ -10,6 +10,8 @@
 
 #include "names/listing_order.h"
 
+using namespace quavermill;
+
 namespace {
 
 std::string Folded(std::string_view name) {

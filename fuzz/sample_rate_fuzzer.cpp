@@ -6,6 +6,8 @@
 
 #include "names/sample_rate_rule.h"
 
+using namespace quavermill;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   std::optional<std::int32_t> rate = ParseTypedRate(text);

@@ -6,6 +6,8 @@
 
 #include "names/paths.h"
 
+using namespace quavermill;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string path(reinterpret_cast<const char*>(data), size);
   PathParts parts = SplitPath(path);

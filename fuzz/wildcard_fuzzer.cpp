@@ -6,6 +6,8 @@
 
 #include "names/wildcard.h"
 
+using namespace quavermill;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);

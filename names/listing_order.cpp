@@ -6,6 +6,8 @@
 #include "platform/system/in_parts.h"
 #include "platform/text/ascii_case.h"
 
+namespace quavermill {
+
 namespace {
 
 int CompareFolded(std::string_view a, std::string_view b, std::size_t from) {
@@ -82,3 +84,5 @@ void SortForListing(std::vector<const DirectoryEntry*>& entries) {
   }
   std::ranges::transform(rows, entries.begin(), &Row::entry);
 }
+
+}  // namespace quavermill

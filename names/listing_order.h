@@ -5,9 +5,13 @@
 
 #include "platform/directories/directory_entries.h"
 
+namespace quavermill {
+
 // The order of a listing: by name, ASCII letters without regard to case, ties by the exact bytes.
 bool ListedBefore(std::string_view a, std::string_view b);
 
 // The entries in the order of ListedBefore, as a large listing wants them at once: keyed on their
 // first folded bytes, and sorted in parts side by side where there are many.
 void SortForListing(std::vector<const DirectoryEntry*>& entries);
+
+}  // namespace quavermill

@@ -8,6 +8,8 @@
 #include "platform/text/path_parts.h"
 #include "text_conversion.h"
 
+namespace quavermill {
+
 namespace {
 
 constexpr std::size_t kMaxPathLength = PATH_MAX - 1;
@@ -90,3 +92,5 @@ std::string DestinationFor(std::string_view fullSource,
   PathParts parts = SplitPath(fullSource);
   return fullOutputDirectory.value_or(parts.directory) + AnsiUpper(parts.name) + ".WAV";
 }
+
+}  // namespace quavermill

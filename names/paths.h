@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace quavermill {
+
 // The full path that a typed name stands for, understood against the current directory:
 // absolute, with "." and ".." folded (never above "/"), a trailing "/" kept. It is the file that
 // the system would open for the same text: ".." after a symbolic link (found without regard to
@@ -41,3 +43,5 @@ std::optional<ConversionPaths> PathsForConversion(std::string_view typed);
 // given, else beside the source.
 std::string DestinationFor(std::string_view fullSource,
                            const std::optional<std::string>& fullOutputDirectory);
+
+}  // namespace quavermill

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+namespace quavermill {
+
 bool IsStandardRate(std::int32_t rate) {
   return std::find(StandardRates.begin(), StandardRates.end(), rate) != StandardRates.end();
 }
@@ -21,3 +23,5 @@ std::optional<std::int32_t> ParseTypedRate(std::string_view text) {
   if (rate < kMinimumTypedRate || rate > kMaximumTypedRate) return std::nullopt;
   return rate;
 }
+
+}  // namespace quavermill

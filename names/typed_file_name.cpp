@@ -7,6 +7,8 @@
 #include "platform/files/source_file.h"
 #include "text_conversion.h"
 
+namespace quavermill {
+
 ButtonRow RowFor(std::string_view typed) {
   if (typed.empty()) return ButtonRow::Nothing;
   return typed.find_first_of("*?") != std::string_view::npos ? ButtonRow::Pattern
@@ -28,3 +30,5 @@ std::optional<StartFile> FileToStartOn(std::string_view given) {
   PathParts parts = SplitPath(*found);
   return StartFile{std::move(parts.directory), parts.name + parts.extension};
 }
+
+}  // namespace quavermill

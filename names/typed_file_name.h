@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace quavermill {
+
 // What the text typed as a file name means to the browser.
 
 // The commands that the text allows: Ok for a pattern, Test and Convert for a name, none for an
@@ -30,3 +32,5 @@ struct StartFile {
   std::string name;
 };
 std::optional<StartFile> FileToStartOn(std::string_view given);
+
+}  // namespace quavermill

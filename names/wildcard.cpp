@@ -2,6 +2,8 @@
 
 #include "platform/text/ascii_case.h"
 
+namespace quavermill {
+
 namespace {
 
 // The length of the UTF-8 character that starts at the position, so that "?" takes a whole one.
@@ -44,3 +46,5 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
   return pattern.ends_with(".*") && name.find('.') == std::string_view::npos &&
          Matches(name, pattern.substr(0, pattern.size() - 2));
 }
+
+}  // namespace quavermill

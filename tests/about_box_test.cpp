@@ -24,6 +24,8 @@
 #include "window_system/icons.h"
 #include "window_system/window_services.h"
 
+namespace quavermill {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -322,3 +324,5 @@ TEST_F(AboutBoxTest, TheFocusComesBackToTheControlThatHadIt) {
 }
 
 }  // namespace
+
+}  // namespace quavermill

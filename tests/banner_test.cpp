@@ -17,6 +17,8 @@
 #include "window_system/icons.h"
 #include "window_system/window_services.h"
 
+namespace quavermill {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -213,3 +215,5 @@ TEST_F(BannerTest, IsWholeAgainAfterEveryPaint) {
 }
 
 }  // namespace
+
+}  // namespace quavermill

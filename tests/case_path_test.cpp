@@ -10,6 +10,8 @@
 #include "platform/directories/directory_snapshot.h"
 #include "test_support.h"
 
+namespace quavermill {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -109,3 +111,5 @@ TEST_F(CasePathTest, TheKeptIndexFollowsChangesToTheDirectory) {
 }
 
 }  // namespace
+
+}  // namespace quavermill

@@ -19,6 +19,8 @@
 
 #include "test_support.h"
 
+namespace quavermill {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -1223,3 +1225,5 @@ TEST_F(CliTest, ADryRunFailsWhereTheRealRunCannotWrite) {
 }
 
 }  // namespace
+
+}  // namespace quavermill

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+namespace quavermill {
+
 namespace {
 
 TEST(ConversionErrorTest, TakingTheMessageResetsTheCode) {
@@ -31,3 +33,5 @@ TEST(ConversionErrorTest, EveryCodeHasItsMessage) {
 }
 
 }  // namespace
+
+}  // namespace quavermill

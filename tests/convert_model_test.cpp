@@ -29,6 +29,8 @@
 #include "model/tree_volume.h"
 #include "test_support.h"
 
+namespace quavermill {
+
 namespace model {
 
 void PrintTo(Place place, std::ostream* os) { *os << PlaceName(place); }
@@ -411,3 +413,5 @@ INSTANTIATE_TEST_SUITE_P(Batches, KnownBatchTest,
                          });
 
 }  // namespace
+
+}  // namespace quavermill

@@ -11,6 +11,8 @@
 
 #include "test_support.h"
 
+namespace quavermill {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -81,3 +83,5 @@ TEST(DirectoryEntriesTest, ALargeDirectoryThatCannotBeSearchedIsReadWhole) {
   EXPECT_EQ(Read(dir.path(), followed), made);
   fs::permissions(dir.path(), fs::perms::owner_all);
 }
+
+}  // namespace quavermill

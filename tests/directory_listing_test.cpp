@@ -16,6 +16,8 @@
 #include "widget_test_support.h"
 #include "window_system/window_services.h"
 
+namespace quavermill {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -70,7 +72,7 @@ class DirectoryListingTest : public testing::Test {
   }
 
   TempDir dir;
-  std::optional<CurrentDirectory> current;
+  std::optional<ScopedCurrentDirectory> current;
   int socketFd = -1;
   RecordingWindow window;
 };
@@ -244,3 +246,5 @@ TEST_F(DirectoryListingTest, NameThatIsNotUtf8IsShownWithReplacementCharacters) 
 }
 
 }  // namespace
+
+}  // namespace quavermill

@@ -20,6 +20,8 @@
 #include "platform/files/destination_file.h"
 #include "test_support.h"
 
+namespace quavermill {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -263,3 +265,5 @@ TEST_F(DirectorySnapshotTest, ABatchBesideABusyProgramReadsOnceAndFindsWhatItMak
 }
 
 }  // namespace
+
+}  // namespace quavermill

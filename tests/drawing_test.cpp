@@ -8,6 +8,8 @@
 #include <QImage>
 #include <algorithm>
 
+namespace quavermill {
+
 namespace {
 
 // Neither black, white nor a grey between them, so that anything drawn stands out from it.
@@ -131,3 +133,5 @@ TEST(DrawingTest, CreateFontMakesTheCellAndPitchAskedFor) {
 }
 
 }  // namespace
+
+}  // namespace quavermill

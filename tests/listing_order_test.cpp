@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace quavermill {
+
 namespace {
 
 std::vector<std::string> Sorted(const std::vector<std::string>& names) {
@@ -58,3 +60,5 @@ TEST(ListingOrderTest, ALongListingIsInTheRulesOrder) {
   std::sort(expected.begin(), expected.end(), ListedBefore);
   EXPECT_EQ(Sorted(names), expected);
 }
+
+}  // namespace quavermill

@@ -28,6 +28,8 @@
 #include "window_fixture.h"
 #include "window_system/window_services.h"
 
+namespace quavermill {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -185,7 +187,7 @@ TEST_F(MainWindowTest, HasTheControlsOfItsLayoutInOrderAndNoOther) {
     QWidget* control = children[i];
     EXPECT_EQ(GetDlgItem(window.get(), row.id), control);
     EXPECT_EQ(control->objectName(), row.name);
-    EXPECT_STREQ(control->metaObject()->className(), row.kind);
+    EXPECT_EQ(control->metaObject()->className(), "quavermill::" + std::string(row.kind));
     if (row.caption) {
       EXPECT_EQ(GetWindowText(control, 80), row.caption);
     }
@@ -1236,3 +1238,5 @@ TEST_F(PlayingTest, ClosingTheWindowDuringTestStopsTheSoundAndCloses) {
 }
 
 }  // namespace
+
+}  // namespace quavermill

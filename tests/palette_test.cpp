@@ -11,6 +11,8 @@
 #include "window_fixture.h"
 #include "window_system/window_services.h"
 
+namespace quavermill {
+
 namespace {
 
 // Inside the banner's frame, below its lines and between its icons; and a point of its edge.
@@ -107,3 +109,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<PaletteCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace quavermill

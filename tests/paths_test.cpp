@@ -8,6 +8,8 @@
 
 #include "test_support.h"
 
+namespace quavermill {
+
 namespace {
 
 // Runs with a known current directory, restoring the one it found.
@@ -20,7 +22,7 @@ class PathsTest : public testing::Test {
   }
 
   TempDir dir;
-  std::optional<CurrentDirectory> current;
+  std::optional<ScopedCurrentDirectory> current;
   std::string cwd;
 };
 
@@ -167,3 +169,5 @@ TEST_F(PathsTest, SplitsAtTheLastSlashAndTheNamesLastDot) {
 }
 
 }  // namespace
+
+}  // namespace quavermill

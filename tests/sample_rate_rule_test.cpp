@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quavermill {
+
 namespace {
 
 TEST(SampleRateRuleTest, TypedRates) {
@@ -23,3 +25,5 @@ TEST(SampleRateRuleTest, StandardRatesAndDigits) {
 }
 
 }  // namespace
+
+}  // namespace quavermill

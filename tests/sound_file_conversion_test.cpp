@@ -21,10 +21,12 @@
 #include <utility>
 
 #include "engine/conversion_error.h"
-#include "platform/files/interrupt_cleanup.h"
 #include "platform/files/file_calls.h"
+#include "platform/files/interrupt_cleanup.h"
 #include "platform/files/unique_fd.h"
 #include "test_support.h"
+
+namespace quavermill {
 
 namespace fs = std::filesystem;
 
@@ -1026,3 +1028,5 @@ TEST_F(ConversionTest, AReplacedOutputKeepsItsOwnerGroupAndMode) {
 }
 
 }  // namespace
+
+}  // namespace quavermill

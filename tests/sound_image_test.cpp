@@ -11,6 +11,8 @@
 #include "engine/conversion_error.h"
 #include "test_support.h"
 
+namespace quavermill {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -154,3 +156,5 @@ TEST_F(SoundImageTest, FileThatEndsEarlyIsIoError) {
 }
 
 }  // namespace
+
+}  // namespace quavermill

@@ -14,6 +14,8 @@
 
 #include "test_support.h"
 
+namespace quavermill {
+
 namespace {
 
 // alsa-lib reads its configuration from the file named here.
@@ -194,3 +196,5 @@ TEST_F(SoundOutputTest, RefusesWhatIsNotAnEightBitMonoImage) {
 }
 
 }  // namespace
+
+}  // namespace quavermill

@@ -13,6 +13,8 @@
 #include <iterator>
 #include <stdexcept>
 
+namespace quavermill {
+
 std::vector<std::byte> PatternBytes(std::size_t count, unsigned seed) {
   std::vector<std::byte> bytes(count);
   std::uint32_t state = 2463534242u + seed;
@@ -63,12 +65,12 @@ TempDir::~TempDir() {
 
 std::vector<std::string> TempDir::Names() const { return NamesIn(m_path); }
 
-CurrentDirectory::CurrentDirectory(const std::filesystem::path& directory)
+ScopedCurrentDirectory::ScopedCurrentDirectory(const std::filesystem::path& directory)
     : m_saved(std::filesystem::current_path()) {
   std::filesystem::current_path(directory);
 }
 
-CurrentDirectory::~CurrentDirectory() { std::filesystem::current_path(m_saved); }
+ScopedCurrentDirectory::~ScopedCurrentDirectory() { std::filesystem::current_path(m_saved); }
 
 std::vector<std::string> NamesIn(const std::filesystem::path& directory) {
   std::vector<std::string> names;
@@ -207,3 +209,5 @@ BusyDirectory::~BusyDirectory() {
   std::error_code ignored;
   std::filesystem::remove(m_scratch, ignored);
 }
+
+}  // namespace quavermill

@@ -12,6 +12,8 @@
 
 #include "platform/files/file_calls.h"
 
+namespace quavermill {
+
 std::vector<std::byte> PatternBytes(std::size_t count, unsigned seed = 0);
 void WriteFile(const std::filesystem::path& path, const std::vector<std::byte>& bytes);
 std::vector<std::byte> ReadFile(const std::filesystem::path& path);
@@ -37,12 +39,12 @@ class TempDir {
 
 // The given directory as the current one for the lifetime of the object, the one found restored
 // afterwards.
-class CurrentDirectory {
+class ScopedCurrentDirectory {
  public:
-  explicit CurrentDirectory(const std::filesystem::path& directory);
-  ~CurrentDirectory();
-  CurrentDirectory(const CurrentDirectory&) = delete;
-  CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+  explicit ScopedCurrentDirectory(const std::filesystem::path& directory);
+  ~ScopedCurrentDirectory();
+  ScopedCurrentDirectory(const ScopedCurrentDirectory&) = delete;
+  ScopedCurrentDirectory& operator=(const ScopedCurrentDirectory&) = delete;
 
  private:
   std::filesystem::path m_saved;
@@ -136,3 +138,5 @@ class BusyDirectory {
   std::filesystem::path m_scratch;
   pid_t m_pid = -1;
 };
+
+}  // namespace quavermill

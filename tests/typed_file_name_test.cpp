@@ -8,6 +8,8 @@
 
 #include "test_support.h"
 
+namespace quavermill {
+
 namespace {
 
 TEST(TypedFileNameTest, AWildcardMakesAPatternAndAnythingElseAName) {
@@ -31,7 +33,7 @@ class ListingForOkTest : public testing::Test {
   }
 
   TempDir dir;
-  std::optional<CurrentDirectory> current;
+  std::optional<ScopedCurrentDirectory> current;
   std::string cwd;
 };
 
@@ -67,3 +69,5 @@ TEST_F(ListingForOkTest, TheLastPartIsThePatternAndTheRestWhereItIsListed) {
 }
 
 }  // namespace
+
+}  // namespace quavermill

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace quavermill {
+
 namespace {
 
 std::vector<unsigned> HeaderOf(std::int32_t dataLength, std::int32_t sampleRate) {
@@ -40,3 +42,5 @@ TEST(WaveHeaderTest, LargestLengthStillFitsTheRiffSize) {
 }
 
 }  // namespace
+
+}  // namespace quavermill

@@ -4,6 +4,8 @@
 #include <QTest>
 #include <QTimer>
 
+namespace quavermill {
+
 RecordingWindow::RecordingWindow() { resize(520, 330); }
 
 void RecordingWindow::OnNotification(const Notification& notification) {
@@ -64,3 +66,5 @@ void MessageBoxAnswerer::AnswerOpenBox() {
   if (seen.size() <= m_answers.size()) answer = m_answers[seen.size() - 1];
   box->button(answer)->click();
 }
+
+}  // namespace quavermill

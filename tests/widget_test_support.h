@@ -10,6 +10,8 @@
 #include "window_system/controls.h"
 #include "window_system/notification.h"
 
+namespace quavermill {
+
 // A window that records every notification its controls send, and may react to each.
 class RecordingWindow : public QWidget, public NotificationTarget {
   Q_OBJECT
@@ -55,3 +57,5 @@ class MessageBoxAnswerer {
   std::vector<QMessageBox::StandardButton> m_answers;
   QTimer m_timer;
 };
+
+}  // namespace quavermill

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace quavermill {
+
 namespace {
 
 TEST(WildcardTest, Patterns) {
@@ -39,3 +41,5 @@ TEST(WildcardTest, Patterns) {
 }
 
 }  // namespace
+
+}  // namespace quavermill

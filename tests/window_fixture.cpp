@@ -4,6 +4,8 @@
 
 #include "engine/conversion_error.h"
 
+namespace quavermill {
+
 void SpyWindow::OnNotification(const Notification& notification) {
   seen.push_back(notification);
   MainWindow::OnNotification(notification);
@@ -32,3 +34,5 @@ void WindowTest::TearDown() {
   window.reset();
   current.reset();
 }
+
+}  // namespace quavermill

@@ -10,6 +10,8 @@
 #include "test_support.h"
 #include "ui/main_window.h"
 
+namespace quavermill {
+
 // The program's window that keeps every notification reaching it before routing it, and counts
 // its paints, so that a test knows one happened.
 class SpyWindow : public MainWindow {
@@ -37,6 +39,8 @@ class WindowTest : public testing::Test {
   void OpenWindow(std::optional<std::string_view> startFile = std::nullopt);
 
   TempDir dir;
-  std::optional<CurrentDirectory> current;
+  std::optional<ScopedCurrentDirectory> current;
   std::unique_ptr<SpyWindow> window;
 };
+
+}  // namespace quavermill

@@ -17,6 +17,8 @@
 #include "window_system/dialog_box.h"
 #include "window_system/message_box.h"
 
+namespace quavermill {
+
 namespace {
 
 constexpr int kEdit = 119, kList = 109, kButton = 117, kRadio = 113, kOtherRadio = 114,
@@ -359,3 +361,5 @@ TEST_F(WindowServicesTest, DialogFromItsFormRunsModallyUntilEnded) {
 }  // namespace
 
 #include "window_services_test.moc"
+
+}  // namespace quavermill

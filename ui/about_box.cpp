@@ -10,6 +10,8 @@
 #include "window_system/dialog_box.h"
 #include "window_system/window_services.h"
 
+namespace quavermill {
+
 namespace {
 
 enum AboutId : int {
@@ -69,3 +71,5 @@ void MainWindow::OnAbout(const Notification&) {
 }
 
 #include "about_box.moc"
+
+}  // namespace quavermill

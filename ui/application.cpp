@@ -16,6 +16,8 @@
 #include "start_arguments.h"
 #include "window_system/message_box.h"
 
+namespace quavermill {
+
 namespace {
 
 // The statuses of a start-up that could not make the window, and of the run left without one.
@@ -70,3 +72,5 @@ int RunApplication(int argc, char** argv) {
   const std::optional<std::string>& name = std::get<std::optional<std::string>>(file);
   return RunWindow(*application, name ? std::optional<std::string_view>(*name) : std::nullopt);
 }
+
+}  // namespace quavermill

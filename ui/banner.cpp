@@ -2,6 +2,8 @@
 #include "window_system/drawing.h"
 #include "window_system/icons.h"
 
+namespace quavermill {
+
 void MainWindow::paintEvent(QPaintEvent*) {
   // Drawn whole on every paint, whatever part is being painted: the context's clipping keeps it
   // to that part, and nothing is kept from one paint to the next.
@@ -20,3 +22,5 @@ void MainWindow::paintEvent(QPaintEvent*) {
   SelectObject(dc, oldFont);
   DeleteObject(bannerFont);
 }
+
+}  // namespace quavermill

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace quavermill {
+
 // The ids by which the main window and its handlers reach their controls.
 namespace ControlId {
 enum : int {
@@ -25,3 +27,5 @@ enum : int {
   OtherRateEdit = 119,
 };
 }  // namespace ControlId
+
+}  // namespace quavermill

@@ -6,6 +6,8 @@
 #include "main_window.h"
 #include "window_system/controls.h"
 
+namespace quavermill {
+
 // The member of the main window that keeps a control, as its kind.
 using ControlMember =
     std::variant<PushButton * MainWindow::*, GroupBox * MainWindow::*, EditField * MainWindow::*,
@@ -63,3 +65,5 @@ inline constexpr AccessibleName kAccessibleNames[] = {
     {ControlId::DirectoryList, "Directories"},
     {ControlId::OtherRateEdit, "Other rate"},
 };
+
+}  // namespace quavermill

@@ -16,6 +16,8 @@
 #include "window_system/sound_playing.h"
 #include "window_system/window_services.h"
 
+namespace quavermill {
+
 namespace {
 
 // Taking the message resets the code, so the next command starts clean.
@@ -75,3 +77,5 @@ void MainWindow::Play(const SoundImage& image) {
   }
   if (played.end == SoundEnd::WindowClosing) close();
 }
+
+}  // namespace quavermill

@@ -9,6 +9,8 @@
 #include "window_system/directory_listing.h"
 #include "window_system/window_services.h"
 
+namespace quavermill {
+
 namespace {
 
 bool IsEmpty(ListBox* list) { return SendMessage(list, LB_GETCOUNT, 0, 0) <= 0; }
@@ -90,3 +92,5 @@ void MainWindow::OpenOnStartFile(const std::optional<StartFile>& start) {
   SendMessage(m_fileList, LB_SETCURSEL, row, 0);
   OnFileList({ControlId::FileList, m_fileList, LBN_SELCHANGE});
 }
+
+}  // namespace quavermill

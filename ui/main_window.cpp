@@ -16,6 +16,8 @@
 #include "window_system/icons.h"
 #include "window_system/window_services.h"
 
+namespace quavermill {
+
 namespace {
 
 constexpr int kOuterWidth = 520;
@@ -145,3 +147,5 @@ void MainWindow::FitOuterSize() {
   QSize client(kOuterWidth - frame.width(), kOuterHeight - frame.height());
   if (size() != client) setFixedSize(client);
 }
+
+}  // namespace quavermill

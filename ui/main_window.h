@@ -10,6 +10,8 @@
 #include "window_system/controls.h"
 #include "window_system/notification.h"
 
+namespace quavermill {
+
 class SoundImage;
 
 // The program's one window: the file browser, the sample rates and the commands. A notification
@@ -101,3 +103,5 @@ class MainWindow : public QWidget, public NotificationTarget {
   // be shown.
   bool m_startFileRefused = false;
 };
+
+}  // namespace quavermill

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quavermill {
+
 namespace {
 
 // What Qt has said while it starts, held until it is known whether it started.
@@ -85,3 +87,5 @@ std::unique_ptr<QApplication> StartQt(int& argc, char** argv) {
   for (const std::string& line : held.toPrint) std::fprintf(stderr, "%s\n", line.c_str());
   return application;
 }
+
+}  // namespace quavermill

@@ -5,6 +5,8 @@
 #include "window_system/message_box.h"
 #include "window_system/window_services.h"
 
+namespace quavermill {
+
 void MainWindow::OnOtherRate(const Notification&) { ShowWindow(m_otherRateEdit, SW_SHOW); }
 
 void MainWindow::OnStandardRate(const Notification&) { ShowWindow(m_otherRateEdit, SW_HIDE); }
@@ -41,3 +43,5 @@ std::optional<std::int32_t> MainWindow::ReadSampleRate() {
   ShowErrorBox(this, "Invalid Frequency\r\nUse 1000 - 99999");
   return std::nullopt;
 }
+
+}  // namespace quavermill

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+namespace quavermill {
+
 const char* const kWindowUsage =
     "Usage: quavermill [OPTION]... [FILE]\n"
     "Open the window that turns raw 8-bit sound files into WAVE files at a chosen\n"
@@ -57,3 +59,5 @@ std::variant<std::optional<std::string>, StartUsageError> FileToOpen(
   if (files.empty()) return std::nullopt;
   return files.front();
 }
+
+}  // namespace quavermill

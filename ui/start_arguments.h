@@ -5,6 +5,8 @@
 #include <variant>
 #include <vector>
 
+namespace quavermill {
+
 // The window's command line, read before Qt starts so that --help and --version need no display.
 // Qt takes its own options (-platform NAME, -style STYLE) from the arguments before "--"; every
 // argument after "--" is a FILE, whatever it looks like.
@@ -29,3 +31,5 @@ std::variant<std::optional<std::string>, StartUsageError> FileToOpen(
 
 extern const char* const kWindowUsage;
 extern const char* const kWindowVersion;
+
+}  // namespace quavermill

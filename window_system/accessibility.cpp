@@ -5,6 +5,8 @@
 
 #include "controls.h"
 
+namespace quavermill {
+
 namespace {
 
 constexpr char kDialogProperty[] = "presentedAsDialog";
@@ -45,3 +47,5 @@ void PresentAsDialog(QWidget* window) {
   std::call_once(installed, [] { QAccessible::installFactory(DialogFactory); });
   window->setProperty(kDialogProperty, true);
 }
+
+}  // namespace quavermill

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace quavermill {
+
 namespace {
 
 constexpr char kIdProperty[] = "controlId";
@@ -384,3 +386,5 @@ StaticText::StaticText(const QString& caption, QWidget* parent) : QLabel(caption
   setAlignment(Qt::AlignLeft | Qt::AlignTop);
   setWordWrap(true);
 }
+
+}  // namespace quavermill

@@ -12,6 +12,8 @@
 
 #include "notification.h"
 
+namespace quavermill {
+
 // The kinds of child control a window is made of. Each reports to its window (see
 // notification.h) the notifications its kind sends, and behaves as the window's handlers expect
 // where Qt's own widget differs. A static text sends none.
@@ -182,3 +184,5 @@ class StaticText : public QLabel {
  public:
   StaticText(const QString& caption, QWidget* parent);
 };
+
+}  // namespace quavermill

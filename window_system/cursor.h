@@ -3,6 +3,8 @@
 #include <QCursor>
 #include <cstddef>
 
+namespace quavermill {
+
 enum SystemCursor : int { IDC_ARROW = 32512, IDC_WAIT = 32514 };
 
 // The system's own cursors: there is no instance to load others from.
@@ -20,3 +22,5 @@ class WaitCursor {
   WaitCursor(const WaitCursor&) = delete;
   WaitCursor& operator=(const WaitCursor&) = delete;
 };
+
+}  // namespace quavermill

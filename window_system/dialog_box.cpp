@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <cmath>
 
+namespace quavermill {
+
 int DialogBox(QDialog& dialog) {
   // A new frame puts the frame's corner where the client area's was: a box already placed is put
   // back by its client area.
@@ -59,3 +61,5 @@ void FrameAsModalBox(QDialog& box, BoxCloseButton closeButton) {
   if (closeButton) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   box.setWindowFlags(flags);
 }
+
+}  // namespace quavermill

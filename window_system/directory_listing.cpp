@@ -13,6 +13,8 @@
 #include "platform/text/path_parts.h"
 #include "window_services.h"
 
+namespace quavermill {
+
 namespace {
 
 // The kind first: it is the cheaper test, and a directory listing passes over every file by it.
@@ -100,3 +102,5 @@ std::string DlgDirSelect(QWidget* window, int listId) {
   }
   return entry;
 }
+
+}  // namespace quavermill

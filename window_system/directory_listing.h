@@ -4,6 +4,8 @@
 
 class QWidget;
 
+namespace quavermill {
+
 enum DirListType : unsigned {
   DDL_READWRITE = 0x0000,
   DDL_DIRECTORY = 0x0010,
@@ -24,3 +26,5 @@ bool DlgDirList(QWidget* window, const std::string& pathPattern, int listId, int
 // The selected entry of a list that DlgDirList filled: a file as its bare name, a directory as
 // "name/", the parent as "../"; empty when nothing is selected.
 std::string DlgDirSelect(QWidget* window, int listId);
+
+}  // namespace quavermill

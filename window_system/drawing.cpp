@@ -4,6 +4,8 @@
 #include <QFontMetricsF>
 #include <algorithm>
 
+namespace quavermill {
+
 namespace {
 
 constexpr int kIconSize = 32;
@@ -96,3 +98,5 @@ void TextOut(DrawingContext& dc, int x, int y, std::string_view text, int count)
   painter.drawText(x, y + metrics.ascent(), shown);
   painter.setPen(outline);
 }
+
+}  // namespace quavermill

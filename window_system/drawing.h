@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace quavermill {
+
 // What a paint draws with, as the platform hands it out: a one-pixel black pen, a white brush,
 // black text on an opaque white background, and the device's own font. Inside a widget's paint
 // event the toolkit clips it to the part being painted. It ends the painting when it goes.
@@ -84,3 +86,5 @@ void DeleteObject(Font& font);
 // The first count bytes of the text, with the top left corner of the first character cell at
 // (x, y), the cells filled with the background colour first.
 void TextOut(DrawingContext& dc, int x, int y, std::string_view text, int count);
+
+}  // namespace quavermill

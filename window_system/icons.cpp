@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <vector>
 
+namespace quavermill {
+
 namespace {
 
 // Each picture is decoded once in a process, however often it is drawn: the window's icon and the
@@ -72,3 +74,5 @@ QIcon LoadIcon(const char* name) {
   Loaded().insert(path, icon);
   return icon;
 }
+
+}  // namespace quavermill

@@ -6,6 +6,8 @@
 
 #include "dialog_box.h"
 
+namespace quavermill {
+
 namespace {
 
 QMessageBox::StandardButtons ButtonsFor(unsigned flags) {
@@ -58,3 +60,5 @@ int MessageBox(QWidget* owner, const std::string& text, const std::string& capti
   if (owner) owner->activateWindow();
   return answer;
 }
+
+}  // namespace quavermill

@@ -4,6 +4,8 @@
 
 class QWidget;
 
+namespace quavermill {
+
 enum MessageBoxFlags : unsigned {
   MB_OK = 0x00,
   MB_OKCANCEL = 0x01,
@@ -18,3 +20,5 @@ enum MessageBoxAnswer : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 // for; "\r\n" in the text breaks the line. The owner's controls still report to it meanwhile, and
 // the owner is the active window again afterwards.
 int MessageBox(QWidget* owner, const std::string& text, const std::string& caption, unsigned flags);
+
+}  // namespace quavermill

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+namespace quavermill {
+
 NotificationTarget::NotificationTarget() : m_self(std::make_shared<NotificationTarget*>(this)) {}
 
 NotificationTarget::~NotificationTarget() { *m_self = nullptr; }
@@ -17,3 +19,5 @@ void Notifier::Notify(NotificationCode code) const {
     window->OnNotification({m_id, m_control, code});
   }
 }
+
+}  // namespace quavermill

@@ -4,6 +4,8 @@
 
 class QWidget;
 
+namespace quavermill {
+
 // The codes with which controls report to their window.
 enum NotificationCode : int {
   BN_CLICKED = 0,
@@ -57,3 +59,5 @@ class Notifier {
   int m_id = 0;
   std::shared_ptr<NotificationTarget* const> m_window;
 };
+
+}  // namespace quavermill

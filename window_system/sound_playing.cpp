@@ -10,6 +10,8 @@
 
 #include "platform/sound/sound_output.h"
 
+namespace quavermill {
+
 namespace {
 
 bool IsUserInput(QEvent::Type type) {
@@ -136,3 +138,5 @@ SoundPlayed sndPlaySound(QWidget* window, QWidget* exitButton, std::span<const s
   playback.Stop();
   return {filter.End(), playback.Wait()};
 }
+
+}  // namespace quavermill

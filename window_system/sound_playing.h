@@ -7,6 +7,8 @@
 
 class QWidget;
 
+namespace quavermill {
+
 // The sound is given as a complete WAVE image in memory.
 inline constexpr unsigned SND_MEMORY = 4;
 
@@ -26,3 +28,5 @@ struct SoundPlayed {
 // and end as WindowClosing: closing the window is then the caller's, without delay.
 SoundPlayed sndPlaySound(QWidget* window, QWidget* exitButton, std::span<const std::byte> image,
                          unsigned flags);
+
+}  // namespace quavermill

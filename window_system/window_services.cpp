@@ -8,6 +8,8 @@
 
 #include "controls.h"
 
+namespace quavermill {
+
 QWidget* GetDlgItem(QWidget* window, int id) {
   const QList<QWidget*> children = window->findChildren<QWidget*>();
   auto found = std::find_if(children.begin(), children.end(),
@@ -114,3 +116,5 @@ std::intptr_t SendMessage(ListBox* list, ListBoxMessage message, std::intptr_t w
   }
   return 0;
 }
+
+}  // namespace quavermill

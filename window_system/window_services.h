@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <string>
 
+class QAbstractButton;
+
+namespace quavermill {
+
 class EditField;
 class ListBox;
-class QAbstractButton;
 
 // Reaching a window's controls by id, and the messages that the window's handlers send them.
 
@@ -68,3 +71,5 @@ std::intptr_t SendMessage(QAbstractButton* button, ButtonMessage message, std::i
                           std::intptr_t lParam);
 std::intptr_t SendMessage(ListBox* list, ListBoxMessage message, std::intptr_t wParam,
                           std::intptr_t lParam);
+
+}  // namespace quavermill

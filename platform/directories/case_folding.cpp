@@ -11,6 +11,8 @@
 #include "platform/text/ascii_case.h"
 #include "platform/text/path_parts.h"
 
+namespace quavermill {
+
 namespace {
 
 std::string SwappedAsciiCase(std::string name) {
@@ -71,3 +73,5 @@ std::optional<std::string> CaseFoldingDirectories::FoldedPathOf(const std::strin
   if (!real) return std::nullopt;
   return UpperCaseAscii(real.get());
 }
+
+}  // namespace quavermill

@@ -4,6 +4,8 @@
 #include <string>
 #include <unordered_map>
 
+namespace quavermill {
+
 // Some file systems match names without regard to case themselves (FAT, exFAT, CIFS, ext4 with
 // casefold): there every spelling of a name opens its one entry. Through FUSE, or CIFS mounted
 // with noserverino, each spelling may also report an inode number of its own, so that (device,
@@ -20,3 +22,5 @@ class CaseFoldingDirectories {
   // Per directory, as spelled: whether it folds case, once one of its entries has told.
   std::unordered_map<std::string, bool> m_folds;
 };
+
+}  // namespace quavermill

@@ -11,6 +11,8 @@
 #include "platform/files/failure_cause.h"
 #include "platform/text/path_parts.h"
 
+namespace quavermill {
+
 namespace {
 
 std::optional<std::string> MatchEntry(const std::string& directory, std::string_view name) {
@@ -109,3 +111,5 @@ PathEntry LookUpEntry(const std::string& path) {
   target.resize(static_cast<std::size_t>(length));
   return {PathEntry::Kind::SymbolicLink, std::move(target)};
 }
+
+}  // namespace quavermill

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+namespace quavermill {
+
 // The program builds upper-case paths and treats file names without regard to case, while the
 // host's file system tells the cases apart. These find the entry a path means: in each directory an
 // entry spelled exactly as given wins, otherwise the first ASCII case-insensitive match in byte
@@ -31,3 +33,5 @@ struct PathEntry {
   std::string linkTarget;  // a symbolic link's, as stored: relative to the link's directory
 };
 PathEntry LookUpEntry(const std::string& path);
+
+}  // namespace quavermill

@@ -10,6 +10,8 @@
 
 #include "platform/text/path_parts.h"
 
+namespace quavermill {
+
 namespace {
 
 constexpr std::uint32_t kEntryChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
@@ -72,3 +74,5 @@ std::optional<std::vector<ChangeNotices::Notice>> ChangeNotices::Take() {
   }
   return notices;
 }
+
+}  // namespace quavermill

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace quavermill {
+
 // The kernel's notices of entries made, removed or renamed in one directory, and of the directory's
 // own attributes set, watched from the moment Watch is called. They tell a change that keeps the
 // directory's times (one within the same clock tick as the last) from none, and which entries
@@ -34,3 +36,5 @@ class ChangeNotices {
   int m_fd = -1;
   int m_watch = -1;
 };
+
+}  // namespace quavermill

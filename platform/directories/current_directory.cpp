@@ -6,6 +6,8 @@
 
 #include "case_path.h"
 
+namespace quavermill {
+
 std::optional<std::string> CurrentDirectory() {
   char buffer[PATH_MAX];
   if (!::getcwd(buffer, sizeof buffer)) return std::nullopt;
@@ -16,3 +18,5 @@ bool ChangeDirectory(const std::string& path) {
   std::optional<std::string> resolved = ResolveExistingPath(path);
   return resolved && ::chdir(resolved->c_str()) == 0;
 }
+
+}  // namespace quavermill

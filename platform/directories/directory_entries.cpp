@@ -15,6 +15,8 @@
 #include "platform/system/in_parts.h"
 #include "platform/text/path_parts.h"
 
+namespace quavermill {
+
 namespace {
 
 // Room for the entries that a directory of this size in bytes may hold, so that a large one is not
@@ -95,12 +97,13 @@ bool InHashOrder(int directoryFd, const struct stat& directory) {
 std::optional<std::vector<DirectoryEntry>> ReadInHashParts(int directoryFd,
                                                            const struct stat& directory,
                                                            std::vector<std::size_t>& followed) {
-  constexpr long kParts = 4, kEveryPosition = std::numeric_limits<long>::max();
+  constexpr std::size_t kParts = 4;
+  constexpr long kPositionsPerPart = std::numeric_limits<long>::max() / long{kParts};
   std::vector<Part> parts(kParts);
-  for (long i = 0; i < kParts; ++i) {
-    parts[i].start = kEveryPosition / kParts * i;
-    if (i + 1 < kParts) parts[i].end = kEveryPosition / kParts * (i + 1);
-    parts[i].room = EntriesRoomFor(directory.st_size / kParts);
+  for (std::size_t i = 0; i < kParts; ++i) {
+    parts[i].start = kPositionsPerPart * static_cast<long>(i);
+    if (i + 1 < kParts) parts[i].end = kPositionsPerPart * static_cast<long>(i + 1);
+    parts[i].room = EntriesRoomFor(directory.st_size / long{kParts});
   }
   InParts(kParts, 1, kParts, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
@@ -157,3 +160,5 @@ std::optional<std::vector<DirectoryEntry>> ReadEntries(int directoryFd,
   followed = std::move(all.followed);
   return std::move(all.entries);
 }
+
+}  // namespace quavermill

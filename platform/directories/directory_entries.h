@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quavermill {
+
 // What a directory entry is, links followed. A link that leads nowhere, or round in a loop, is
 // neither a file nor a directory.
 enum class EntryKind { RegularFile, Directory, Other };
@@ -28,3 +30,5 @@ bool EntryExists(const std::string& path);
 
 // The kind of the entry, its link followed.
 EntryKind FollowedKindOf(int directoryFd, const char* name);
+
+}  // namespace quavermill

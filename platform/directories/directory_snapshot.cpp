@@ -20,6 +20,8 @@
 #include "platform/text/ascii_case.h"
 #include "platform/text/path_parts.h"
 
+namespace quavermill {
+
 namespace {
 
 using Entries = std::vector<DirectoryEntry>;
@@ -441,3 +443,5 @@ void NoteNewEntry(const std::string& path, bool replaced) {
   // one that the look-up which decided has already seen.
   if (!kept.snapshot->watched && !replaced) kept.snapshot->Apply(std::string(NameOf(path)), true);
 }
+
+}  // namespace quavermill

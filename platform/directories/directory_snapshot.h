@@ -8,6 +8,8 @@
 
 #include "directory_entries.h"
 
+namespace quavermill {
+
 // One snapshot of one directory serves both the listings and the case-insensitive resolver, so
 // that the two can never disagree and a directory is read once for both. It is kept while it
 // provably is the directory as it is now: on a file system that keeps a directory's times and
@@ -51,3 +53,5 @@ void WatchForChanges(bool watch);
 // entries, each entry found since, the spelling asked for looked up first) rather than read the
 // directory again for each name; the next listing reads it afresh.
 void NoteNewEntry(const std::string& path, bool replaced);
+
+}  // namespace quavermill

@@ -3,6 +3,8 @@
 #include <linux/magic.h>
 #include <sys/vfs.h>
 
+namespace quavermill {
+
 namespace {
 
 bool SettledStamp(const timespec& stamp, const timespec& now) {
@@ -46,3 +48,5 @@ bool KeepsDirectoryTimes(int directoryFd) {
 bool SettledBefore(const struct stat& directory, const timespec& now) {
   return SettledStamp(directory.st_mtim, now) && SettledStamp(directory.st_ctim, now);
 }
+
+}  // namespace quavermill

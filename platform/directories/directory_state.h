@@ -4,6 +4,8 @@
 
 #include <ctime>
 
+namespace quavermill {
+
 // What must stay the same for a directory's entries to be as they were read. Any entry made,
 // removed or renamed sets both times.
 struct DirectoryState {
@@ -33,3 +35,5 @@ bool KeepsDirectoryTimes(int directoryFd);
 // A directory stamped more recently than that before it was read could change again and keep the
 // very same times.
 bool SettledBefore(const struct stat& directory, const timespec& now);
+
+}  // namespace quavermill

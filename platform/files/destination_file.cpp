@@ -24,6 +24,8 @@
 #include "platform/directories/directory_snapshot.h"
 #include "platform/text/path_parts.h"
 
+namespace quavermill {
+
 namespace {
 
 using Written = DestinationPlace::Written;
@@ -248,3 +250,5 @@ bool DestinationFile::CommitUnnamed() {
   }
   return Commit();
 }
+
+}  // namespace quavermill

@@ -11,6 +11,8 @@
 #include "destination_place.h"
 #include "unique_fd.h"
 
+namespace quavermill {
+
 // A file written where no one sees it and put in the destination's place only once it is
 // complete, so that a failure, or the program being killed, leaves no partial file and keeps an
 // earlier one intact. Where the file system allows, the file has no name at all until then, so that
@@ -59,3 +61,5 @@ class DestinationFile {
   bool m_keepsListedKind = true;
   bool m_mayReplace = true;
 };
+
+}  // namespace quavermill

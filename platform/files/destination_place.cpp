@@ -10,6 +10,8 @@
 #include "platform/directories/case_path.h"
 #include "platform/text/path_parts.h"
 
+namespace quavermill {
+
 namespace {
 
 // The kernel's rule for links in shared directories, applied whatever the system's own setting.
@@ -87,3 +89,5 @@ std::optional<DestinationPlace> FindDestinationPlace(const std::string& path) {
   std::optional<Written> written = FollowPermittedLinks(found->path);
   return DestinationPlace{std::move(found->path), true, std::move(written)};
 }
+
+}  // namespace quavermill

@@ -7,6 +7,8 @@
 
 #include "file_identity.h"
 
+namespace quavermill {
+
 // Where a destination of some path is written, found once for every question asked of it before
 // it is created.
 struct DestinationPlace {
@@ -30,3 +32,5 @@ struct DestinationPlace {
 
 // Nothing where no file of that path can be created: its directory is missing, or it names none.
 std::optional<DestinationPlace> FindDestinationPlace(const std::string& path);
+
+}  // namespace quavermill

@@ -7,6 +7,8 @@
 
 #include "platform/text/path_parts.h"
 
+namespace quavermill {
+
 namespace {
 
 thread_local FailureCause t_cause;
@@ -30,3 +32,5 @@ void NoteUnreachable(const std::string& path) {
 void ClearFailureCause() { t_cause = {}; }
 
 const FailureCause& LastFailureCause() { return t_cause; }
+
+}  // namespace quavermill

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace quavermill {
+
 // Why the last file operation of this thread failed, as the system put it, and the path of the
 // call that failed: what the engine's error codes alone cannot say. Noted where a failure is
 // decided; a later failure takes the place of an earlier one.
@@ -20,3 +22,5 @@ void NoteFailure(const std::string& path, const char* reason);
 void NoteUnreachable(const std::string& path);
 void ClearFailureCause();
 const FailureCause& LastFailureCause();
+
+}  // namespace quavermill

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace quavermill {
+
 int SystemOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 
 int SystemFallocate(int fd, int mode, off_t offset, off_t length) {
@@ -18,3 +20,5 @@ FileCalls& ActiveFileCalls() {
   static FileCalls calls{&::read, &::write};
   return calls;
 }
+
+}  // namespace quavermill

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+namespace quavermill {
+
 // Every read and write of a sound file, and the creation of the file a conversion writes and the
 // reservation of its room, go through these, so that a test can make one fail, come short or
 // stall where the machine would not.
@@ -23,3 +25,5 @@ struct FileCalls {
 };
 
 FileCalls& ActiveFileCalls();
+
+}  // namespace quavermill

@@ -6,6 +6,8 @@
 
 #include "platform/directories/case_path.h"
 
+namespace quavermill {
+
 std::size_t FileIdentityHash::operator()(const FileIdentity& identity) const {
   // Files of one batch mostly share a device: the inode tells them apart.
   return std::hash<ino_t>{}(identity.inode) * 31 + std::hash<dev_t>{}(identity.device);
@@ -19,3 +21,5 @@ std::optional<ExistingFile> FindExistingFile(const std::string& path) {
   if (!resolved || ::stat(resolved->c_str(), &info) != 0) return std::nullopt;
   return ExistingFile{std::move(*resolved), {info.st_dev, info.st_ino}};
 }
+
+}  // namespace quavermill

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+namespace quavermill {
+
 // A file as the system knows it, whatever names (spellings, links, hard links) lead to it.
 struct FileIdentity {
   dev_t device;
@@ -25,3 +27,5 @@ struct ExistingFile {
   FileIdentity identity;
 };
 std::optional<ExistingFile> FindExistingFile(const std::string& path);
+
+}  // namespace quavermill

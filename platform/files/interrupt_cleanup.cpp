@@ -2,6 +2,8 @@
 
 #include <signal.h>
 
+namespace quavermill {
+
 UnfinishedEntry g_unfinishedPart;
 UnfinishedEntry g_claimedName;
 
@@ -29,3 +31,5 @@ void InstallInterruptCleanup() {
   }
   std::signal(SIGXFSZ, SIG_IGN);
 }
+
+}  // namespace quavermill

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+namespace quavermill {
+
 // What the handler of an interrupting signal removes: the hidden unfinished part of a file being
 // written, and the empty entry that holds the destination's name for it where one must. A handler
 // may touch nothing but plain memory, so these are the program's one global state of files, set
@@ -35,3 +37,5 @@ extern UnfinishedEntry g_claimedName;
 // then end the program as they would have (those the program was started with ignored stay so);
 // SIGXFSZ is ignored, so that a file-size limit is a failed write of that one file.
 void InstallInterruptCleanup();
+
+}  // namespace quavermill

@@ -17,6 +17,8 @@
 #include "platform/text/path_parts.h"
 #include "unique_fd.h"
 
+namespace quavermill {
+
 namespace {
 
 constexpr std::string_view kPrefix = ".quavermill-";
@@ -104,3 +106,5 @@ void SweepLeftoverParts(const std::string& directory) {
     if (writer && HasEnded(*writer)) RemoveIfAbandoned(::dirfd(dir.get()), entry->d_name);
   }
 }
+
+}  // namespace quavermill

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace quavermill {
+
 // Where no unnamed file can be made, a conversion writes a hidden "part" beside its destination,
 // which a program killed outright (kill -9) cannot remove. Each part's name carries its writer's
 // process id, and the writer holds a lock on it for as long as it lives, so that a later run can
@@ -21,3 +23,5 @@ void HoldPart(int fd);
 // ended, and no one holds the part's lock. Reads a directory at most once in a process, so that a
 // batch into one directory stays linear.
 void SweepLeftoverParts(const std::string& directory);
+
+}  // namespace quavermill

@@ -11,6 +11,8 @@
 #include "file_calls.h"
 #include "platform/directories/case_path.h"
 
+namespace quavermill {
+
 namespace {
 
 // The kernel reads this much ahead of any file read in sequence; asking for more pays only beyond.
@@ -87,3 +89,5 @@ bool SourceFile::ReadExactly(std::span<std::byte> buffer) {
   }
   return true;
 }
+
+}  // namespace quavermill

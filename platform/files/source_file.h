@@ -9,6 +9,8 @@
 #include "file_identity.h"
 #include "unique_fd.h"
 
+namespace quavermill {
+
 // The regular file that the path names, found without regard to case, links followed: what
 // SourceFile::Open takes. Nothing, and the cause noted, where it names none.
 std::optional<std::string> RegularFileAt(const std::string& path);
@@ -37,3 +39,5 @@ class SourceFile {
   std::int64_t m_size;
   FileIdentity m_identity;
 };
+
+}  // namespace quavermill

@@ -13,6 +13,8 @@
 #include "file_calls.h"
 #include "unique_fd.h"
 
+namespace quavermill {
+
 namespace {
 
 // A pipe of 1 MiB moves a large sound as fast as anything measured (bench/convert_bench.cpp); where
@@ -87,3 +89,5 @@ SpliceOutcome SpliceBytes(SourceFile& source, DestinationFile& destination, std:
   }
   return SpliceOutcome::Copied;
 }
+
+}  // namespace quavermill

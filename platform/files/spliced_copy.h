@@ -5,6 +5,8 @@
 #include "destination_file.h"
 #include "source_file.h"
 
+namespace quavermill {
+
 enum class SpliceOutcome { Copied, Failed, Refused };
 
 // Moves the source's next `length` bytes to the destination's end through a pipe, so that each
@@ -14,3 +16,5 @@ enum class SpliceOutcome { Copied, Failed, Refused };
 // ordinary copy to go on from there.
 SpliceOutcome SpliceBytes(SourceFile& source, DestinationFile& destination, std::int64_t length,
                           std::int64_t& moved);
+
+}  // namespace quavermill

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+namespace quavermill {
+
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
   if (this != &other) {
     Close();
@@ -17,3 +19,5 @@ bool UniqueFd::Close() {
   // Linux releases the descriptor even when close fails, so it must never be retried.
   return ::close(std::exchange(m_fd, -1)) == 0;
 }
+
+}  // namespace quavermill

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace quavermill {
+
 // Owns one file descriptor. Close() reports the error that the destructor would have to swallow:
 // on some file systems a failed write only shows up there.
 class UniqueFd {
@@ -21,3 +23,5 @@ class UniqueFd {
  private:
   int m_fd = -1;
 };
+
+}  // namespace quavermill

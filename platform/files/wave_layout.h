@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <span>
 
+namespace quavermill {
+
 // The one RIFF/WAVE header this program writes and plays: 8-bit mono PCM, a format chunk of 16
 // bytes and the data chunk straight after it. The engine composes it and the sound output reads
 // it back, so both take the positions from here.
@@ -46,3 +48,5 @@ constexpr std::uint32_t GetLittleEndian32(std::span<const std::byte> bytes, std:
 constexpr std::uint16_t GetLittleEndian16(std::span<const std::byte> bytes, std::size_t offset) {
   return static_cast<std::uint16_t>(GetLittleEndian(bytes, offset, 2));
 }
+
+}  // namespace quavermill

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+namespace quavermill {
+
 namespace {
 
 // The name its run-time package installs it under.
@@ -62,3 +64,5 @@ const AlsaLibrary* LoadAlsaLibrary(std::string& failure) {
   }
   return &loaded.library;
 }
+
+}  // namespace quavermill

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace quavermill {
+
 // alsa-lib, loaded when a sound is first played rather than when the program starts: loading it
 // costs about half a millisecond, every start of a program that may never play a sound (a
 // conversion takes less than that to copy a megabyte).
@@ -31,3 +33,5 @@ struct AlsaLibrary {
 // The library, loaded once in a process with its own error reports silenced; null where it cannot
 // be loaded, with the loader's reason.
 const AlsaLibrary* LoadAlsaLibrary(std::string& failure);
+
+}  // namespace quavermill

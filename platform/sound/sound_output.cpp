@@ -10,6 +10,8 @@
 #include "alsa_library.h"
 #include "platform/files/wave_layout.h"
 
+namespace quavermill {
+
 namespace {
 
 constexpr const char* kDeviceName = "default";
@@ -203,3 +205,5 @@ void SoundPlayback::Play(std::span<const std::byte> image) {
 std::optional<std::string> PlayWaveImage(std::span<const std::byte> image) {
   return SoundPlayback(image).Wait();
 }
+
+}  // namespace quavermill

@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+namespace quavermill {
+
 // An in-memory WAVE image of 8-bit mono PCM being played, at the rate its header declares, on a
 // thread of its own, so that the caller stays free to serve its window meanwhile. The image must
 // outlive the playback. It is heard from its first piece on, however short it is. A stop is heard
@@ -47,3 +49,5 @@ class SoundPlayback {
 // Plays the image and returns when the sound has ended: nothing then, or else why it could not be
 // played, naming the device.
 std::optional<std::string> PlayWaveImage(std::span<const std::byte> image);
+
+}  // namespace quavermill

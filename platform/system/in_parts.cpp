@@ -4,6 +4,8 @@
 #include <system_error>
 #include <thread>
 
+namespace quavermill {
+
 std::vector<std::size_t> InParts(std::size_t count, std::size_t perPart, std::size_t mostParts,
                                  const std::function<void(std::size_t, std::size_t)>& work) {
   std::size_t parts = std::clamp<std::size_t>(count / std::max<std::size_t>(perPart, 1), 1,
@@ -20,3 +22,5 @@ std::vector<std::size_t> InParts(std::size_t count, std::size_t perPart, std::si
   work(bounds[0], bounds[1]);
   return bounds;
 }
+
+}  // namespace quavermill

@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+namespace quavermill {
+
 std::int64_t AvailableMemoryBytes() {
   std::ifstream meminfo("/proc/meminfo");
   std::string key;
@@ -23,3 +25,5 @@ std::int64_t AvailableMemoryBytes() {
 std::uint32_t GetWinFlags() { return WF_PMODE | WF_ENHANCED | WF_PAGING; }
 
 std::int64_t GetFreeSpace(unsigned) { return AvailableMemoryBytes(); }
+
+}  // namespace quavermill

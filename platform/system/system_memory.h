@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace quavermill {
+
 // Bytes of memory the system can grant now without swapping. A block larger than this is refused
 // up front rather than handed out by overcommit and paid for later.
 std::int64_t AvailableMemoryBytes();
@@ -22,3 +24,5 @@ enum GlobalMemoryFlags : unsigned { GMEM_NOT_BANKED = 0x1000 };
 // Free bytes as a 64-bit count: a 32-bit figure would wrap on any machine of today. No memory is
 // banked here, so the flags change nothing.
 std::int64_t GetFreeSpace(unsigned flags);
+
+}  // namespace quavermill

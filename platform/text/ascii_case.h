@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace quavermill {
+
 // File names are compared and upper-cased in ASCII only, so that the bytes of UTF-8 names pass
 // through unchanged.
 constexpr char UpperAscii(char c) {
@@ -10,3 +12,5 @@ constexpr char UpperAscii(char c) {
 }
 std::string UpperCaseAscii(std::string text);
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+}  // namespace quavermill

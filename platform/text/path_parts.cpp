@@ -1,5 +1,7 @@
 #include "path_parts.h"
 
+namespace quavermill {
+
 namespace {
 
 std::size_t NameStart(std::string_view path) {
@@ -25,3 +27,5 @@ const char* PathOrDot(const std::string& directory) {
 }
 
 std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+}  // namespace quavermill

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace quavermill {
+
 // How a path's text is taken apart and put together, in one place: a path's directory part keeps
 // its last "/", so that the directory and the name joined give the path back, and the empty
 // directory is the current one.
@@ -21,3 +23,5 @@ std::string DescriptorPath(int fd);
 
 // As many links as the kernel follows in one path before it gives up (ELOOP).
 inline constexpr int kMaxLinkHops = 40;
+
+}  // namespace quavermill

@@ -1,5 +1,7 @@
 #include "utf8.h"
 
+namespace quavermill {
+
 std::size_t Utf8CharacterLength(std::string_view text) {
   if (text.empty()) return 0;
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
@@ -25,3 +27,5 @@ bool IsValidUtf8(std::string_view text) {
   }
   return true;
 }
+
+}  // namespace quavermill

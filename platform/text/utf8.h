@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace quavermill {
+
 // Names are bytes; where they are UTF-8, a character is the unit that the program shows and
 // changes.
 
@@ -11,3 +13,5 @@
 std::size_t Utf8CharacterLength(std::string_view text);
 
 bool IsValidUtf8(std::string_view text);
+
+}  // namespace quavermill

@@ -12,6 +12,8 @@
 
 #include "test_support.h"
 
+namespace quavermill {
+
 namespace model {
 
 namespace {
@@ -76,3 +78,5 @@ CliOutcome RunCli(const std::string& program, const std::filesystem::path& direc
 }
 
 }  // namespace model
+
+}  // namespace quavermill

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace quavermill {
+
 namespace model {
 
 struct CliOutcome {
@@ -22,3 +24,5 @@ CliOutcome RunCli(const std::string& program, const std::filesystem::path& direc
                   const std::filesystem::path& logs);
 
 }  // namespace model
+
+}  // namespace quavermill

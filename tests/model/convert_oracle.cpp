@@ -10,6 +10,8 @@
 
 #include "test_support.h"
 
+namespace quavermill {
+
 namespace model {
 
 namespace {
@@ -426,3 +428,5 @@ std::optional<std::string> FindEntry(const Tree& tree, const std::string& direct
 }
 
 }  // namespace model
+
+}  // namespace quavermill

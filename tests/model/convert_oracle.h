@@ -10,6 +10,8 @@
 
 #include "model/tree.h"
 
+namespace quavermill {
+
 namespace model {
 
 // What one `quavermill-cli convert` is asked to do, whatever the spelling of its options.
@@ -79,3 +81,5 @@ std::optional<std::string> FindEntry(const Tree& tree, const std::string& direct
                                      const std::string& name);
 
 }  // namespace model
+
+}  // namespace quavermill

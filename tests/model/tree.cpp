@@ -10,6 +10,8 @@
 
 #include "test_support.h"
 
+namespace quavermill {
+
 namespace model {
 
 namespace {
@@ -140,3 +142,5 @@ std::vector<std::string> ChangedPaths(const Tree& before, const Tree& after) {
 }
 
 }  // namespace model
+
+}  // namespace quavermill

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace quavermill {
+
 namespace model {
 
 enum class Kind { File, Directory, Link, Other };
@@ -53,3 +55,5 @@ std::string Differences(const Tree& expected, const Tree& actual);
 std::vector<std::string> ChangedPaths(const Tree& before, const Tree& after);
 
 }  // namespace model
+
+}  // namespace quavermill

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string_view>
 
+namespace quavermill {
+
 namespace model {
 
 namespace {
@@ -405,3 +407,5 @@ mode_t BatchGenerator::MakeUmask() {
 }
 
 }  // namespace model
+
+}  // namespace quavermill

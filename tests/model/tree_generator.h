@@ -12,6 +12,8 @@
 #include "model/convert_oracle.h"
 #include "model/tree.h"
 
+namespace quavermill {
+
 namespace model {
 
 // Makes a small tree of the names that trip converters up (names alike in all but case, several
@@ -70,3 +72,5 @@ class BatchGenerator {
 };
 
 }  // namespace model
+
+}  // namespace quavermill

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <stdexcept>
 
+namespace quavermill {
+
 namespace model {
 
 namespace {
@@ -104,3 +106,5 @@ TreeDirectory::~TreeDirectory() {
 }
 
 }  // namespace model
+
+}  // namespace quavermill

@@ -7,6 +7,8 @@
 #include "model/convert_oracle.h"
 #include "test_support.h"
 
+namespace quavermill {
+
 namespace model {
 
 // The kinds of file system the model's trees are made on: whatever holds the temporary directory,
@@ -57,3 +59,5 @@ class TreeDirectory {
 };
 
 }  // namespace model
+
+}  // namespace quavermill
