@@ -17,7 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/directories/directory_entries.h"
+#include "platform//directories/directory_entries.h"
+#include "platform/directories/directory_snapshot.h"
 #include "ui/control_ids.h"
 #include "ui/listings.h"
 #include "window_system/controls.h"
@@ -28,7 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path DirectoryOf(std::int64_t entries) {
+fs::path BenchDirectoryOf(std::int64_t entries) {
   const char* configured = std::getenv("QUAVERMILL_BENCH_DIR");
   fs::path dir = fs::absolute(configured ? fs::path(configured) : fs::path("bench-data")) /
                  ("listing-" + std::to_string(entries));
@@ -57,7 +58,7 @@ std::vector<DirectoryEntry> ReadDirectory(const std::string& path) {
 }
 
 void BM_ReadDirectory(benchmark::State& state) {
-  std::string dir = DirectoryOf(state.range(0)).string();
+  std::string dir = BenchDirectoryOf(state.range(0)).string();
   for (auto _ : state) benchmark::DoNotOptimize(ReadDirectory(dir));
 }
 
@@ -79,13 +80,14 @@ struct Browser {
 
 // The window's start lists both; the file list alone shows what the directory list adds.
 void BM_Listings(benchmark::State& state, bool withDirectories) {
-  fs::path dir = DirectoryOf(state.range(0));
+  fs::path dir = BenchDirectoryOf(state.range(0));
   Browser browser;
+  DirectorySnapshot directories;
   fs::current_path(dir);
   for (auto _ : state) {
     ::utimensat(AT_FDCWD, ".", nullptr, 0);
-    ListFiles(&browser.window, "*.*");
-    if (withDirectories) ListDirectories(&browser.window);
+    ListFiles(&browser.window, directories, "*.*");
+    if (withDirectories) ListDirectories(&browser.window, directories);
     browser.files->repaint();
     if (withDirectories) browser.directories->repaint();
   }

@@ -75,7 +75,7 @@ Outcome ReplacesASource(const std::string& destination, std::string_view source)
 std::optional<std::string> FullPathOf(const std::string& file,
                                       const std::optional<std::string>& current) {
   if (file.empty()) return std::nullopt;
-  return ExpandPathFrom(file, current);
+  return ExpandPathFrom(TransitionalSnapshot(), file, current);
 }
 
 // Each file's full path is found once, for its source identity and for its conversion, against
@@ -108,7 +108,7 @@ Outcome Unreachable(const Subject& subject, const std::string& typed) {
 std::optional<std::string> OutputDirectoryOf(const BatchRequest& request,
                                              const std::optional<std::string>& current) {
   if (!request.outputDirectory) return std::nullopt;
-  return ExpandPathFrom(*request.outputDirectory + "/", current);
+  return ExpandPathFrom(TransitionalSnapshot(), *request.outputDirectory + "/", current);
 }
 
 // What a convert command knows across its files.
@@ -191,7 +191,6 @@ Outcome Play(const std::string& file, const BatchRequest& request) {
 int RunBatch(const BatchRequest& request, std::ostream& output, std::ostream& errors) {
   bool converting = request.action == BatchRequest::Action::Convert;
   // A single file needs no directory watched for the next.
-  if (request.files.size() < 2) WatchForChanges(false);
   // Known before the first file is written, so that a source later in the batch is as safe as one
   // already converted.
   std::vector<std::optional<std::string>> fullPaths;

@@ -1,6 +1,7 @@
 #include "batch_outputs.h"
 
-#include "platform/text/path_parts.h"
+#include "platform//text/path_parts.h"
+#include "platform/directories/directory_snapshot.h"
 
 namespace quavermill {
 
@@ -27,7 +28,8 @@ std::optional<std::string> BatchOutputs::DestinationKey(const std::string& desti
   auto known = m_directories.find(directory);
   if (known == m_directories.end()) {
     std::optional<std::string> key;
-    if (std::optional<ExistingFile> found = FindExistingFile(PathOrDot(directory))) {
+    if (std::optional<ExistingFile> found =
+            FindExistingFile(TransitionalSnapshot(), PathOrDot(directory))) {
       key = KeyOf(found->identity, WithoutTrailingSlashes(found->path));
     }
     known = m_directories.emplace(directory, std::move(key)).first;

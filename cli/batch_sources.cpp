@@ -1,9 +1,11 @@
 #include "batch_sources.h"
 
+#include "platform/directories/directory_snapshot.h"
+
 namespace quavermill {
 
 void BatchSources::Add(std::string_view named, const std::string& fullPath) {
-  std::optional<ExistingFile> file = FindExistingFile(fullPath);
+  std::optional<ExistingFile> file = FindExistingFile(TransitionalSnapshot(), fullPath);
   if (!file) return;
   // A file named twice is reported by its first name.
   m_named.try_emplace(file->identity, named);

@@ -8,7 +8,8 @@
 #include <string_view>
 
 #include "conversion_error.h"
-#include "platform/files/failure_cause.h"
+#include "platform//files/failure_cause.h"
+#include "platform/directories/directory_snapshot.h"
 #include "platform/files/spliced_copy.h"
 #include "platform/system/system_memory.h"
 #include "platform/text/ascii_case.h"
@@ -147,12 +148,12 @@ std::optional<PreparedConversion> PrepareConversion(const std::string& sourcePat
     return std::nullopt;
   }
   PreparedConversion conversion{std::move(*sound), destinationPath,
-                                FindDestinationPlace(destinationPath)};
+                                FindDestinationPlace(TransitionalSnapshot(), destinationPath)};
   bool same = EqualIgnoringAsciiCase(sourcePath, destinationPath) ||
               (conversion.place && conversion.place->Reached() == conversion.sound.file.Identity());
   if (same) {
     AvoidSameName(conversion.destination);
-    conversion.place = FindDestinationPlace(conversion.destination);
+    conversion.place = FindDestinationPlace(TransitionalSnapshot(), conversion.destination);
   }
   return conversion;
 }

@@ -1,6 +1,7 @@
 #include "sound_source.h"
 
-#include "platform/text/ascii_case.h"
+#include "platform//text/ascii_case.h"
+#include "platform/directories/directory_snapshot.h"
 #include "wave_header.h"
 
 namespace quavermill {
@@ -18,7 +19,7 @@ bool SoundSource::ReadSamples(std::span<std::byte> samples) {
 }
 
 std::optional<SoundSource> OpenSoundSource(const std::string& path, SampleEncoding encoding) {
-  std::optional<SourceFile> file = SourceFile::Open(path);
+  std::optional<SourceFile> file = SourceFile::Open(TransitionalSnapshot(), path);
   if (!file) return std::nullopt;
   std::int64_t length = file->Size();
   if (!IsHeaderBearing(path)) {

@@ -21,7 +21,7 @@ constexpr std::size_t kMaxPathLength = PATH_MAX - 1;
 // there. After a symbolic link the walk goes on from the link's target, since ".." leads to the
 // target's parent. Nothing when the walk reaches no file: ".." after a file, a component longer
 // than any name, too many links.
-std::optional<std::string> Walk(std::string path) {
+std::optional<std::string> Walk(DirectorySnapshot& snapshot, std::string path) {
   std::string walked;
   int hops = 0;
   std::size_t start = 0;
@@ -37,7 +37,7 @@ std::optional<std::string> Walk(std::string path) {
       continue;
     }
     if (walked.empty()) continue;
-    PathEntry entry = LookUpEntry(walked);
+    PathEntry entry = LookUpEntry(snapshot, walked);
     if (entry.kind == PathEntry::Kind::Other) return std::nullopt;
     walked.erase(walked.rfind('/'));
     if (entry.kind != PathEntry::Kind::SymbolicLink) continue;
@@ -51,12 +51,12 @@ std::optional<std::string> Walk(std::string path) {
 
 }  // namespace
 
-std::optional<std::string> ExpandPath(std::string_view typed) {
-  if (typed.starts_with('/')) return ExpandPathFrom(typed, std::nullopt);
-  return ExpandPathFrom(typed, CurrentDirectory());
+std::optional<std::string> ExpandPath(DirectorySnapshot& snapshot, std::string_view typed) {
+  if (typed.starts_with('/')) return ExpandPathFrom(snapshot, typed, std::nullopt);
+  return ExpandPathFrom(snapshot, typed, CurrentDirectory());
 }
 
-std::optional<std::string> ExpandPathFrom(std::string_view typed,
+std::optional<std::string> ExpandPathFrom(DirectorySnapshot& snapshot, std::string_view typed,
                                           const std::optional<std::string>& currentDirectory) {
   // The system refuses a longer text whatever it folds to; taking it would mean cutting it.
   if (typed.size() > kMaxPathLength) return std::nullopt;
@@ -65,7 +65,7 @@ std::optional<std::string> ExpandPathFrom(std::string_view typed,
     if (!currentDirectory) return std::nullopt;
     full = *currentDirectory + "/" + full;
   }
-  std::optional<std::string> result = Walk(std::move(full));
+  std::optional<std::string> result = Walk(snapshot, std::move(full));
   if (!result) return std::nullopt;
   if (result->empty() || typed.empty() || typed.ends_with('/')) *result += '/';
   if (result->size() > kMaxPathLength) return std::nullopt;
@@ -81,8 +81,9 @@ PathParts SplitPath(std::string_view fullPath) {
           std::string(file.substr(dot))};
 }
 
-std::optional<ConversionPaths> PathsForConversion(std::string_view typed) {
-  std::optional<std::string> full = ExpandPath(typed);
+std::optional<ConversionPaths> PathsForConversion(DirectorySnapshot& snapshot,
+                                                  std::string_view typed) {
+  std::optional<std::string> full = ExpandPath(snapshot, typed);
   if (!full) return std::nullopt;
   return ConversionPaths{*full, DestinationFor(*full, std::nullopt)};
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/directories/directory_snapshot.h"
+
 namespace quavermill {
 
 // The full path that a typed name stands for, understood against the current directory:
@@ -15,11 +17,11 @@ namespace quavermill {
 // the text names no file that can exist: a text, a component or a path longer than the host
 // allows, ".." after a file, a loop of links, or a relative name while the current directory
 // cannot be had. Nothing is ever cut, which would name another file.
-std::optional<std::string> ExpandPath(std::string_view typed);
+std::optional<std::string> ExpandPath(DirectorySnapshot& snapshot, std::string_view typed);
 
 // The same against a current directory found once for many names (nothing where it could not be
 // read).
-std::optional<std::string> ExpandPathFrom(std::string_view typed,
+std::optional<std::string> ExpandPathFrom(DirectorySnapshot& snapshot, std::string_view typed,
                                           const std::optional<std::string>& currentDirectory);
 
 struct PathParts {
@@ -37,7 +39,8 @@ struct ConversionPaths {
   std::string source;
   std::string destination;
 };
-std::optional<ConversionPaths> PathsForConversion(std::string_view typed);
+std::optional<ConversionPaths> PathsForConversion(DirectorySnapshot& snapshot,
+                                                  std::string_view typed);
 
 // The output of a source already expanded: in the output directory (expanded too) when one is
 // given, else beside the source.

@@ -15,17 +15,17 @@ ButtonRow RowFor(std::string_view typed) {
                                                              : ButtonRow::FileName;
 }
 
-OkListing ListingForOk(std::string_view typed) {
-  std::optional<std::string> full = ExpandPath(typed);
+OkListing ListingForOk(DirectorySnapshot& snapshot, std::string_view typed) {
+  std::optional<std::string> full = ExpandPath(snapshot, typed);
   PathParts parts = SplitPath(full ? std::string_view(*full) : typed);
   std::string mask = AnsiUpper(parts.name + parts.extension).substr(0, NAME_MAX);
   std::string pathPattern = full ? parts.directory + mask : mask;
   return {std::move(mask), std::move(pathPattern)};
 }
 
-std::optional<StartFile> FileToStartOn(std::string_view given) {
-  std::optional<std::string> full = ExpandPath(given);
-  std::optional<std::string> found = full ? RegularFileAt(*full) : std::nullopt;
+std::optional<StartFile> FileToStartOn(DirectorySnapshot& snapshot, std::string_view given) {
+  std::optional<std::string> full = ExpandPath(snapshot, given);
+  std::optional<std::string> found = full ? RegularFileAt(snapshot, *full) : std::nullopt;
   if (!found) return std::nullopt;
   PathParts parts = SplitPath(*found);
   return StartFile{std::move(parts.directory), parts.name + parts.extension};

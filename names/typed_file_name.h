@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/directories/directory_snapshot.h"
+
 namespace quavermill {
 
 // What the text typed as a file name means to the browser.
@@ -22,7 +24,7 @@ struct OkListing {
   std::string mask;
   std::string pathPattern;
 };
-OkListing ListingForOk(std::string_view typed);
+OkListing ListingForOk(DirectorySnapshot& snapshot, std::string_view typed);
 
 // The file that the window is started on, given as the user spelled it: the directory it lies in,
 // to be listed, and its name as that directory holds it, the row to pick. Nothing when the text
@@ -31,6 +33,6 @@ struct StartFile {
   std::string directory;
   std::string name;
 };
-std::optional<StartFile> FileToStartOn(std::string_view given);
+std::optional<StartFile> FileToStartOn(DirectorySnapshot& snapshot, std::string_view given);
 
 }  // namespace quavermill

@@ -19,16 +19,17 @@ namespace {
 class CasePathTest : public testing::Test {
  protected:
   std::optional<std::string> Existing(const std::string& relative) {
-    return ResolveExistingPath((dir / relative).string());
+    return ResolveExistingPath(snapshot, (dir / relative).string());
   }
   std::optional<std::string> Creation(const std::string& relative) {
-    std::optional<CreationPath> found = FindCreationPath((dir / relative).string());
+    std::optional<CreationPath> found = FindCreationPath(snapshot, (dir / relative).string());
     if (!found) return std::nullopt;
     return found->path;
   }
   std::string In(const std::string& relative) { return (dir / relative).string(); }
 
   TempDir dir;
+  DirectorySnapshot snapshot;
 };
 
 TEST_F(CasePathTest, ExactSpellingWinsOverOtherCases) {
@@ -84,7 +85,7 @@ TEST_F(CasePathTest, LooksUpAnEntryWithoutFollowingItsLastLink) {
       {"none/sub", Kind::Missing, ""},
   };
   for (const auto& [relative, kind, target] : cases) {
-    PathEntry entry = LookUpEntry(In(relative));
+    PathEntry entry = LookUpEntry(snapshot, In(relative));
     EXPECT_EQ(entry.kind, kind) << relative;
     EXPECT_EQ(entry.linkTarget, target) << relative;
   }
@@ -106,7 +107,7 @@ TEST_F(CasePathTest, TheKeptIndexFollowsChangesToTheDirectory) {
 
   // What the program makes itself is known at once.
   WriteFile(dir / "BELL.WAV", {});
-  NoteNewEntry(In("BELL.WAV"), false);
+  snapshot.NoteNewEntry(In("BELL.WAV"), false);
   EXPECT_EQ(Creation("bell.wav"), In("BELL.WAV"));
 }
 

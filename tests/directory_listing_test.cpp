@@ -61,10 +61,11 @@ class DirectoryListingTest : public testing::Test {
   }
   // The two listings of a file browser: files matching the pattern, and directories alone.
   void ListFiles(const std::string& pathPattern) {
-    DlgDirList(&window, pathPattern, kFiles, kPath, DDL_READWRITE);
+    DlgDirList(&window, snapshot, pathPattern, kFiles, kPath, DDL_READWRITE);
   }
   void ListDirectories() {
-    DlgDirList(&window, "*.*", kDirectories, kPath, DDL_EXCLUSIVE | DDL_DRIVES | DDL_DIRECTORY);
+    DlgDirList(&window, snapshot, "*.*", kDirectories, kPath,
+               DDL_EXCLUSIVE | DDL_DRIVES | DDL_DIRECTORY);
   }
   std::string Path() { return GetDlgItemText(&window, kPath, 4096); }
   std::string Real(const std::string& relative) {
@@ -73,6 +74,7 @@ class DirectoryListingTest : public testing::Test {
 
   TempDir dir;
   std::optional<ScopedCurrentDirectory> current;
+  DirectorySnapshot snapshot;
   int socketFd = -1;
   RecordingWindow window;
 };
@@ -126,7 +128,7 @@ TEST_F(DirectoryListingTest, DirectoriesListSubdirectoriesAndTheParentOnly) {
 }
 
 TEST_F(DirectoryListingTest, SpecNamingADirectoryMakesItCurrentWhateverItsCase) {
-  EXPECT_TRUE(DlgDirList(&window, "SUB/*.RAW", kFiles, kPath, 0));
+  EXPECT_TRUE(DlgDirList(&window, snapshot, "SUB/*.RAW", kFiles, kPath, 0));
   EXPECT_EQ(fs::current_path(), Real("sub"));
   EXPECT_EQ(Path(), Real("sub"));
   EXPECT_EQ(Entries(kFiles), std::vector<std::string>{"in-sub.raw"});
@@ -139,8 +141,8 @@ TEST_F(DirectoryListingTest, SpecNamingADirectoryMakesItCurrentWhateverItsCase) 
 
 TEST_F(DirectoryListingTest, DirectoryThatCannotBeEnteredLeavesTheCurrentOne) {
   WriteFile(dir / "sub/c.txt", {});
-  EXPECT_FALSE(DlgDirList(&window, "nowhere/*.txt", kFiles, kPath, 0));
-  EXPECT_FALSE(DlgDirList(&window, "c.txt/*.txt", kFiles, kPath, 0));
+  EXPECT_FALSE(DlgDirList(&window, snapshot, "nowhere/*.txt", kFiles, kPath, 0));
+  EXPECT_FALSE(DlgDirList(&window, snapshot, "c.txt/*.txt", kFiles, kPath, 0));
   EXPECT_EQ(fs::current_path(), Real("."));
   EXPECT_EQ(Entries(kFiles), std::vector<std::string>{"c.txt"});
 }
@@ -148,13 +150,15 @@ TEST_F(DirectoryListingTest, DirectoryThatCannotBeEnteredLeavesTheCurrentOne) {
 TEST_F(DirectoryListingTest, UnreadableDirectoryStillOffersTheWayUp) {
   if (RunningAsRoot()) GTEST_SKIP() << "permission bits do not stop root";
   fs::permissions(dir / "sub", fs::perms::owner_exec);
-  EXPECT_FALSE(DlgDirList(&window, "sub/*.*", kDirectories, kPath, DDL_EXCLUSIVE | DDL_DIRECTORY));
+  EXPECT_FALSE(
+      DlgDirList(&window, snapshot, "sub/*.*", kDirectories, kPath, DDL_EXCLUSIVE | DDL_DIRECTORY));
   EXPECT_EQ(Entries(kDirectories), std::vector<std::string>{"[..]"});
   fs::permissions(dir / "sub", fs::perms::owner_all);
 }
 
 TEST_F(DirectoryListingTest, RootHasNoParent) {
-  EXPECT_TRUE(DlgDirList(&window, "/*.*", kDirectories, kPath, DDL_EXCLUSIVE | DDL_DIRECTORY));
+  EXPECT_TRUE(
+      DlgDirList(&window, snapshot, "/*.*", kDirectories, kPath, DDL_EXCLUSIVE | DDL_DIRECTORY));
   EXPECT_EQ(Path(), "/");
   std::vector<std::string> entries = Entries(kDirectories);
   EXPECT_EQ(std::count(entries.begin(), entries.end(), "[..]"), 0);

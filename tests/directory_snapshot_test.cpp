@@ -43,12 +43,19 @@ namespace {
 class DirectorySnapshotTest : public testing::Test {
  protected:
   std::string Dir() { return dir.path().string() + "/"; }
-  std::optional<std::string> Found(const std::string& name) { return FindEntry(Dir(), name).entry; }
+  std::optional<std::string> Found(const std::string& name) {
+    return snapshot->FindEntry(Dir(), name).entry;
+  }
+  // A snapshot of its own, as a batch of one file (unwatched) or of several (watched) makes.
+  void Fresh(bool watched) {
+    snapshot.reset();
+    snapshot.emplace(watched);
+  }
   // The names the listing shows, sorted as the folded index orders its first matches.
   std::vector<std::string> Listed() {
     std::vector<std::string> names;
     // Held here: a snapshot that is not kept has no other owner.
-    std::shared_ptr<const std::vector<DirectoryEntry>> entries = DirectoryEntries(Dir());
+    std::shared_ptr<const std::vector<DirectoryEntry>> entries = snapshot->Entries(Dir());
     for (const DirectoryEntry& entry : *entries) names.push_back(entry.name);
     std::sort(names.begin(), names.end());
     return names;
@@ -66,7 +73,7 @@ class DirectorySnapshotTest : public testing::Test {
   }
   void MakeOwnEntry(
       const std::string& name, const std::function<void()>& meanwhile = [] {}) {
-    std::optional<DestinationPlace> place = FindDestinationPlace(Dir() + name);
+    std::optional<DestinationPlace> place = FindDestinationPlace(*snapshot, Dir() + name);
     ASSERT_TRUE(place);
     std::optional<DestinationFile> file = DestinationFile::Create(*place);
     ASSERT_TRUE(file);
@@ -75,6 +82,7 @@ class DirectorySnapshotTest : public testing::Test {
   }
 
   TempDir dir;
+  std::optional<DirectorySnapshot> snapshot{std::in_place};
 };
 
 // Each change shows to the resolver and the listing alike, whether it comes straight after the
@@ -110,10 +118,10 @@ TEST_F(DirectorySnapshotTest, AChangeByAnotherProcessIsSeenByBoth) {
                                             "while an own entry is written"};
   // Unwatched, as for a single conversion, a snapshot is kept only once the directory has settled.
   for (bool watched : {true, false}) {
-    WatchForChanges(watched);
     for (const std::string& moment : moments) {
       for (const Case& c : cases) {
         SCOPED_TRACE(std::string(watched ? "watched, " : "unwatched, ") + moment + ": " + c.name);
+        Fresh(watched);
         for (const std::string& name : dir.Names()) fs::remove(dir / name);
         WriteFile(dir / "bell.raw", {});
         if (moment == "settled") std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -137,7 +145,6 @@ TEST_F(DirectorySnapshotTest, AChangeByAnotherProcessIsSeenByBoth) {
       }
     }
   }
-  WatchForChanges(true);
 }
 
 // The window's first read starts before the window is made. Where the directory has settled, it
@@ -155,9 +162,6 @@ TEST_F(DirectorySnapshotTest, AChangeAfterTheEarlyReadIsSeenByBoth) {
       {"settled, changed once the watch has begun", true, std::chrono::milliseconds(200)},
       {"just changed, changed straight after the read", false, std::chrono::milliseconds(0)},
   };
-  // The children share this process's notices: it watches nothing while they run.
-  WatchForChanges(false);
-  DirectoryEntries(Dir());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (const std::string& name : dir.Names()) fs::remove(dir / name);
@@ -166,8 +170,8 @@ TEST_F(DirectorySnapshotTest, AChangeAfterTheEarlyReadIsSeenByBoth) {
     std::fflush(nullptr);
     pid_t child = ::fork();
     if (child == 0) {
-      WatchForChanges(true);
-      StartReadingDirectory(Dir());
+      Fresh(true);
+      snapshot->StartReading(Dir());
       bool seen = Listed() == std::vector<std::string>{"bell.raw"};
       std::this_thread::sleep_for(c.pause);
       WriteFile(dir / "Gong.raw", {});
@@ -181,7 +185,6 @@ TEST_F(DirectorySnapshotTest, AChangeAfterTheEarlyReadIsSeenByBoth) {
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
-  WatchForChanges(true);
 }
 
 // A batch into one directory reads it once: the snapshot learns of each entry the program makes,
@@ -227,7 +230,7 @@ TEST_F(DirectorySnapshotTest, ReplacingAnOwnEntryKeepsTheSnapshot) {
 // A file the program puts in place of something else is listed as the file it now is.
 TEST_F(DirectorySnapshotTest, AFileInPlaceOfAFifoIsListedAsAFile) {
   ASSERT_EQ(::mkfifo((dir / "OUT.WAV").c_str(), 0644), 0);
-  auto kindListed = [&] { return DirectoryEntries(Dir())->at(0).kind; };
+  auto kindListed = [&] { return snapshot->Entries(Dir())->at(0).kind; };
   ASSERT_EQ(kindListed(), EntryKind::Other);
   MakeOwnEntry("OUT.WAV");
   EXPECT_EQ(kindListed(), EntryKind::RegularFile);

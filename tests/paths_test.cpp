@@ -23,6 +23,7 @@ class PathsTest : public testing::Test {
 
   TempDir dir;
   std::optional<ScopedCurrentDirectory> current;
+  DirectorySnapshot snapshot;
   std::string cwd;
 };
 
@@ -46,7 +47,8 @@ TEST_F(PathsTest, ExpandsAgainstTheCurrentDirectoryKeepingTheSpelling) {
       {"/.", "/"},
       {"/sounds/./", "/sounds/"},
   };
-  for (const auto& [typed, expanded] : cases) EXPECT_EQ(ExpandPath(typed), expanded) << typed;
+  for (const auto& [typed, expanded] : cases)
+    EXPECT_EQ(ExpandPath(snapshot, typed), expanded) << typed;
 }
 
 // A tree beside the current directory: links to directories (relative, absolute, one through
@@ -93,11 +95,12 @@ TEST_F(PathsThroughLinksTest, DotDotAfterALinkLeadsToTheParentOfItsTarget) {
       {"to-file/../bell.raw", std::nullopt},
       {"bell.raw/../bell.raw", std::nullopt},
   };
-  for (const auto& [typed, expanded] : cases) EXPECT_EQ(ExpandPath(typed), expanded) << typed;
+  for (const auto& [typed, expanded] : cases)
+    EXPECT_EQ(ExpandPath(snapshot, typed), expanded) << typed;
 }
 
 TEST_F(PathsThroughLinksTest, AConversionWritesBesideTheFileItReads) {
-  std::optional<ConversionPaths> paths = PathsForConversion("link/../bell.raw");
+  std::optional<ConversionPaths> paths = PathsForConversion(snapshot, "link/../bell.raw");
   ASSERT_TRUE(paths);
   EXPECT_EQ(paths->source, root + "/store/bell.raw");
   EXPECT_EQ(paths->destination, root + "/store/BELL.WAV");
@@ -106,31 +109,31 @@ TEST_F(PathsThroughLinksTest, AConversionWritesBesideTheFileItReads) {
 // Cutting a name to fit would name another file; such a name names none.
 TEST_F(PathsTest, NamesNothingPastTheHostsLimits) {
   std::string longest(255, 'n');
-  EXPECT_EQ(ExpandPath("/" + longest + "/x"), "/" + longest + "/x");
-  EXPECT_EQ(ExpandPath("/" + longest + "n.raw"), std::nullopt);
-  EXPECT_EQ(ExpandPath(longest + "n/../bell.raw"), std::nullopt);
+  EXPECT_EQ(ExpandPath(snapshot, "/" + longest + "/x"), "/" + longest + "/x");
+  EXPECT_EQ(ExpandPath(snapshot, "/" + longest + "n.raw"), std::nullopt);
+  EXPECT_EQ(ExpandPath(snapshot, longest + "n/../bell.raw"), std::nullopt);
 
   std::string deep;
   while (deep.size() < 4095) deep += "/" + std::string(200, 'd');
-  EXPECT_EQ(ExpandPath(deep), std::nullopt);
-  EXPECT_EQ(ExpandPath(deep.substr(0, 4095)), deep.substr(0, 4095));
-  EXPECT_EQ(PathsForConversion(deep), std::nullopt);
+  EXPECT_EQ(ExpandPath(snapshot, deep), std::nullopt);
+  EXPECT_EQ(ExpandPath(snapshot, deep.substr(0, 4095)), deep.substr(0, 4095));
+  EXPECT_EQ(PathsForConversion(snapshot, deep), std::nullopt);
 
   // The system counts the text as typed, in bytes, before it folds anything away.
   std::string dots;
   while (dots.size() < 4092) dots += "./";
-  EXPECT_EQ(ExpandPath(dots + "\xc3\xa9"), cwd + "/\xc3\xa9");
-  EXPECT_EQ(ExpandPath(dots + "\xc3\xa9\xc3\xa9"), std::nullopt);
-  EXPECT_EQ(PathsForConversion(dots + "bell.raw.orig"), std::nullopt);
+  EXPECT_EQ(ExpandPath(snapshot, dots + "\xc3\xa9"), cwd + "/\xc3\xa9");
+  EXPECT_EQ(ExpandPath(snapshot, dots + "\xc3\xa9\xc3\xa9"), std::nullopt);
+  EXPECT_EQ(PathsForConversion(snapshot, dots + "bell.raw.orig"), std::nullopt);
 }
 
 TEST_F(PathsTest, ARelativeNameNamesNothingOnceTheCurrentDirectoryIsGone) {
   std::filesystem::create_directory(dir / "gone");
   std::filesystem::current_path(dir / "gone");
   std::filesystem::remove(dir / "gone");
-  EXPECT_EQ(ExpandPath("bell.raw"), std::nullopt);
-  EXPECT_EQ(PathsForConversion("bell.raw"), std::nullopt);
-  EXPECT_EQ(ExpandPath("/tmp/bell.raw"), "/tmp/bell.raw");
+  EXPECT_EQ(ExpandPath(snapshot, "bell.raw"), std::nullopt);
+  EXPECT_EQ(PathsForConversion(snapshot, "bell.raw"), std::nullopt);
+  EXPECT_EQ(ExpandPath(snapshot, "/tmp/bell.raw"), "/tmp/bell.raw");
 }
 
 TEST_F(PathsTest, ConversionReadsTheNameAsTypedAndWritesItInUpperCase) {
@@ -141,7 +144,7 @@ TEST_F(PathsTest, ConversionReadsTheNameAsTypedAndWritesItInUpperCase) {
       {"echo.wav", {cwd + "/echo.wav", cwd + "/ECHO.WAV"}},
   };
   for (const auto& [typed, paths] : cases) {
-    std::optional<ConversionPaths> made = PathsForConversion(typed);
+    std::optional<ConversionPaths> made = PathsForConversion(snapshot, typed);
     ASSERT_TRUE(made) << typed;
     EXPECT_EQ(made->source, paths.source);
     EXPECT_EQ(made->destination, paths.destination);

@@ -34,6 +34,7 @@ class ListingForOkTest : public testing::Test {
 
   TempDir dir;
   std::optional<ScopedCurrentDirectory> current;
+  DirectorySnapshot snapshot;
   std::string cwd;
 };
 
@@ -62,7 +63,7 @@ TEST_F(ListingForOkTest, TheLastPartIsThePatternAndTheRestWhereItIsListed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed.substr(0, 40));
-    OkListing listing = ListingForOk(c.typed);
+    OkListing listing = ListingForOk(snapshot, c.typed);
     EXPECT_EQ(listing.mask, c.mask);
     EXPECT_EQ(listing.pathPattern, c.pathPattern);
   }

@@ -37,14 +37,15 @@ int Print(const char* text) {
   return 1;
 }
 
-int RunWindow(QApplication& application, std::optional<std::string_view> file) {
+int RunWindow(QApplication& application, std::optional<std::string_view> file,
+              std::unique_ptr<DirectorySnapshot> directories) {
   QApplication::setApplicationName("QUAVMILL");
   // Wayland desktops match the window to its menu entry, and so to its icon, by this name.
   QApplication::setDesktopFileName("org.quavermill.Converter");
 
   std::unique_ptr<MainWindow> window;
   try {
-    window = std::make_unique<MainWindow>(file);
+    window = std::make_unique<MainWindow>(file, std::move(directories));
   } catch (const std::bad_alloc&) {
     if (AskToContinue(kStatusWindowNotMade)) AskToContinue(kStatusNoMainWindow);
     return 1;
@@ -55,7 +56,7 @@ int RunWindow(QApplication& application, std::optional<std::string_view> file) {
 
 }  // namespace
 
-int RunApplication(int argc, char** argv) {
+int RunApplication(int argc, char** argv, std::unique_ptr<DirectorySnapshot> directories) {
   StartArguments arguments = ReadStartArguments(argc, argv);
   if (std::holds_alternative<ShowHelp>(arguments)) return Print(kWindowUsage);
   if (std::holds_alternative<ShowVersion>(arguments)) return Print(kWindowVersion);
@@ -70,7 +71,8 @@ int RunApplication(int argc, char** argv) {
     return kStatusUsage;
   }
   const std::optional<std::string>& name = std::get<std::optional<std::string>>(file);
-  return RunWindow(*application, name ? std::optional<std::string_view>(*name) : std::nullopt);
+  return RunWindow(*application, name ? std::optional<std::string_view>(*name) : std::nullopt,
+                   std::move(directories));
 }
 
 }  // namespace quavermill

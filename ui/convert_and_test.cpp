@@ -29,7 +29,7 @@ void ShowConversionError(QWidget* window) {
 
 void MainWindow::OnConvert(const Notification&) {
   std::optional<ConversionPaths> paths =
-      PathsForConversion(GetWindowText(m_fileNameEdit, kFileNameBufferSize));
+      PathsForConversion(*m_directories, GetWindowText(m_fileNameEdit, kFileNameBufferSize));
   std::optional<std::int32_t> rate = ReadSampleRate();
   if (!rate) return;
   if (!IsStandardRate(*rate) && MessageBox(this, "Frequency is not a standard sample rate",
@@ -39,7 +39,7 @@ void MainWindow::OnConvert(const Notification&) {
   // A name that no file can have fails as one that cannot be opened.
   if (!paths) SetConversionError(ceCannotOpen);
   if (paths && ConvertSoundFile(paths->source, paths->destination, *rate)) {
-    ListFiles(this, m_fileMask);
+    ListFiles(this, *m_directories, m_fileMask);
   } else {
     ShowConversionError(this);
   }
@@ -50,7 +50,7 @@ void MainWindow::OnTest(const Notification&) {
   std::optional<std::int32_t> rate = ReadSampleRate();
   if (!rate) return;
   WaitCursor hourglass;
-  std::optional<std::string> path = ExpandPath(name);
+  std::optional<std::string> path = ExpandPath(*m_directories, name);
   std::optional<SoundImage> image;
   if (path) {
     image = LoadSoundImage(*path, *rate);

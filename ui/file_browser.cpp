@@ -61,17 +61,18 @@ void MainWindow::OnDirectoryList(const Notification& notification) {
   SetWindowText(m_fileNameEdit, destination);
   ShowButtonRow(ButtonRow::Pattern);
   if (notification.code != LBN_DBLCLK) return;
-  ListFiles(this, destination);
-  ListDirectories(this);
+  ListFiles(this, *m_directories, destination);
+  ListDirectories(this, *m_directories);
   SetWindowText(m_fileNameEdit, m_fileMask);
 }
 
 // The buttons stay as they are.
 void MainWindow::OnOk(const Notification&) {
-  OkListing listing = ListingForOk(GetWindowText(m_fileNameEdit, std::numeric_limits<int>::max()));
+  OkListing listing =
+      ListingForOk(*m_directories, GetWindowText(m_fileNameEdit, std::numeric_limits<int>::max()));
   m_fileMask = listing.mask;
-  ListFiles(this, listing.pathPattern);
-  ListDirectories(this);
+  ListFiles(this, *m_directories, listing.pathPattern);
+  ListDirectories(this, *m_directories);
   SetWindowText(m_fileNameEdit, m_fileMask);
 }
 

@@ -5,12 +5,13 @@
 
 namespace quavermill {
 
-void ListFiles(QWidget* window, const std::string& pathPattern) {
-  DlgDirList(window, pathPattern, ControlId::FileList, ControlId::PathText, DDL_READWRITE);
+void ListFiles(QWidget* window, DirectorySnapshot& directories, const std::string& pathPattern) {
+  DlgDirList(window, directories, pathPattern, ControlId::FileList, ControlId::PathText,
+             DDL_READWRITE);
 }
 
-void ListDirectories(QWidget* window) {
-  DlgDirList(window, "*.*", ControlId::DirectoryList, ControlId::PathText,
+void ListDirectories(QWidget* window, DirectorySnapshot& directories) {
+  DlgDirList(window, directories, "*.*", ControlId::DirectoryList, ControlId::PathText,
              DDL_EXCLUSIVE | DDL_DRIVES | DDL_DIRECTORY);
 }
 

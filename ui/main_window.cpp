@@ -51,15 +51,17 @@ constexpr Route kRoutes[] = {
 
 // The file to start on, only where Convert and Test could open it: one this user may not read
 // is told as one that is missing, and no row is picked for a command that would fail.
-std::optional<StartFile> OpenableStartFile(std::string_view given) {
-  std::optional<StartFile> start = FileToStartOn(given);
-  if (start && !SourceFile::Open(start->directory + start->name)) return std::nullopt;
+std::optional<StartFile> OpenableStartFile(DirectorySnapshot& directories, std::string_view given) {
+  std::optional<StartFile> start = FileToStartOn(directories, given);
+  if (start && !SourceFile::Open(directories, start->directory + start->name)) return std::nullopt;
   return start;
 }
 
 }  // namespace
 
-MainWindow::MainWindow(std::optional<std::string_view> startFile) {
+MainWindow::MainWindow(std::optional<std::string_view> startFile,
+                       std::unique_ptr<DirectorySnapshot> directories)
+    : m_directories(std::move(directories)) {
   setWindowTitle("Quavermill Converter");
   // A title bar, the system menu and a minimize box; no maximize box, and no sizing border.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -68,7 +70,8 @@ MainWindow::MainWindow(std::optional<std::string_view> startFile) {
   setFixedSize(kOuterWidth, kOuterHeight);
   setWindowIcon(LoadIcon("APPICON_L"));
   PresentAsDialog(this);
-  std::optional<StartFile> start = startFile ? OpenableStartFile(*startFile) : std::nullopt;
+  std::optional<StartFile> start =
+      startFile ? OpenableStartFile(*m_directories, *startFile) : std::nullopt;
   SetUp(start ? start->directory : std::string());
   if (startFile) OpenOnStartFile(start);
 }
@@ -98,8 +101,8 @@ void MainWindow::SetUp(const std::string& directory) {
   EnableWindow(m_convertButton, false);
   ShowWindow(m_otherRateEdit, SW_HIDE);
   CheckDlgButton(this, ControlId::Rate22000Radio, 1);
-  ListFiles(this, directory + m_fileMask);
-  ListDirectories(this);
+  ListFiles(this, *m_directories, directory + m_fileMask);
+  ListDirectories(this, *m_directories);
   // The window holds the focus itself, so that no control has it at start.
   setFocusPolicy(Qt::NoFocus);
   setFocus();

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,7 +25,10 @@ class MainWindow : public QWidget, public NotificationTarget {
   // Given the file that the program was started on, the window opens in its directory, with its
   // row of Files picked as a click would pick it. One that cannot be opened leaves the window on
   // the current directory and is told in the box that Convert would show, once the window is up.
-  explicit MainWindow(std::optional<std::string_view> startFile = std::nullopt);
+  // Its listings and look-ups go through the snapshot it is given, which may have begun reading.
+  explicit MainWindow(
+      std::optional<std::string_view> startFile = std::nullopt,
+      std::unique_ptr<DirectorySnapshot> directories = std::make_unique<DirectorySnapshot>());
 
   void OnNotification(const Notification& notification) override;
 
@@ -87,6 +91,8 @@ class MainWindow : public QWidget, public NotificationTarget {
   RadioButton* m_otherRateRadio = nullptr;
   EditField* m_otherRateEdit = nullptr;
 
+  // What the listings and the look-ups have read of the directories.
+  std::unique_ptr<DirectorySnapshot> m_directories;
   // The remembered file-name pattern: the last part of the text that Ok last ran on.
   std::string m_fileMask = "*.*";
   // The last text of OtherRateEdit that the digits-only filter accepted, and the field's selection

@@ -50,10 +50,10 @@ std::string Shown(const DirectoryEntry& entry) {
 
 }  // namespace
 
-bool DlgDirList(QWidget* window, const std::string& pathPattern, int listId, int staticId,
-                unsigned fileType) {
+bool DlgDirList(QWidget* window, DirectorySnapshot& directories, const std::string& pathPattern,
+                int listId, int staticId, unsigned fileType) {
   std::string directory = DirectoryOf(pathPattern);
-  bool entered = directory.empty() || ChangeDirectory(directory);
+  bool entered = directory.empty() || ChangeDirectory(directories, directory);
   std::string pattern(NameOf(pathPattern));
   if (pattern.empty()) pattern = "*.*";
 
@@ -62,7 +62,7 @@ bool DlgDirList(QWidget* window, const std::string& pathPattern, int listId, int
   // one's read unless the directory has changed in between.
   std::string current = CurrentDirectory().value_or("");
   std::shared_ptr<const std::vector<DirectoryEntry>> entries;
-  if (!current.empty()) entries = DirectoryEntries(current);
+  if (!current.empty()) entries = directories.Entries(current);
   std::vector<const DirectoryEntry*> listed;
   if (entries) {
     listed.reserve(entries->size());

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/directories/directory_snapshot.h"
+
 class QWidget;
 
 namespace quavermill {
@@ -18,10 +20,11 @@ enum DirListType : unsigned {
 // current directory holds that matches the pattern's last part: its regular files (links to them
 // too) by name, or with DDL_DIRECTORY its subdirectories as "[name]" and the parent as "[..]", or
 // with DDL_EXCLUSIVE only those. Names that begin with a dot are hidden, and there are no drives.
-// The static text, unless 0, shows the current directory. False when the directory could not be
+// The directory is read through the snapshot given. The static text, unless 0, shows the current
+// directory. False when the directory could not be
 // entered or read.
-bool DlgDirList(QWidget* window, const std::string& pathPattern, int listId, int staticId,
-                unsigned fileType);
+bool DlgDirList(QWidget* window, DirectorySnapshot& directories, const std::string& pathPattern,
+                int listId, int staticId, unsigned fileType);
 
 // The selected entry of a list that DlgDirList filled: a file as its bare name, a directory as
 // "name/", the parent as "../"; empty when nothing is selected.

@@ -15,9 +15,10 @@ namespace quavermill {
 
 namespace {
 
-std::optional<std::string> MatchEntry(const std::string& directory, std::string_view name) {
+std::optional<std::string> MatchEntry(DirectorySnapshot& snapshot, const std::string& directory,
+                                      std::string_view name) {
   if (name == "." || name == "..") return std::string(name);
-  return FindEntry(directory, name).entry;
+  return snapshot.FindEntry(directory, name).entry;
 }
 
 // What the system said of the name that matched nothing: why it cannot be searched for there (a
@@ -29,12 +30,14 @@ int ErrorAt(const std::string& directory, std::string_view name) {
 
 }  // namespace
 
-std::optional<std::string> ResolveExistingPath(const std::string& path) {
+std::optional<std::string> ResolveExistingPath(DirectorySnapshot& snapshot,
+                                               const std::string& path) {
   int ignored;
-  return ResolveExistingPath(path, ignored);
+  return ResolveExistingPath(snapshot, path, ignored);
 }
 
-std::optional<std::string> ResolveExistingPath(const std::string& path, int& error) {
+std::optional<std::string> ResolveExistingPath(DirectorySnapshot& snapshot, const std::string& path,
+                                               int& error) {
   // Most often the directory is spelled as stored, and only the last name may not be (or names
   // nothing yet): the directory as spelled is searched for that name alone, and a name spelled
   // exactly needs no search.
@@ -43,7 +46,7 @@ std::optional<std::string> ResolveExistingPath(const std::string& path, int& err
       slash == std::string::npos ? std::string_view() : std::string_view(path).substr(slash + 1);
   if (!name.empty() && name != "." && name != "..") {
     std::string directory = path.substr(0, slash + 1);
-    NameSearch search = FindEntry(directory, name);
+    NameSearch search = snapshot.FindEntry(directory, name);
     if (search.entry) return directory + *search.entry;
     if (search.directoryFound) {
       error = ErrorAt(directory, name);
@@ -60,7 +63,7 @@ std::optional<std::string> ResolveExistingPath(const std::string& path, int& err
     if (end == std::string::npos) end = path.size();
     std::string_view component(path.data() + start, end - start);
     if (!component.empty()) {
-      std::optional<std::string> entry = MatchEntry(resolved, component);
+      std::optional<std::string> entry = MatchEntry(snapshot, resolved, component);
       if (!entry) {
         error = ErrorAt(resolved, component);
         return std::nullopt;
@@ -76,28 +79,28 @@ std::optional<std::string> ResolveExistingPath(const std::string& path, int& err
   return resolved;
 }
 
-std::optional<CreationPath> FindCreationPath(const std::string& path) {
+std::optional<CreationPath> FindCreationPath(DirectorySnapshot& snapshot, const std::string& path) {
   std::string name(NameOf(path));
   if (name.empty() || name == "." || name == "..") return std::nullopt;
   std::string directory = DirectoryOf(path);
   // A directory that exists as spelled is its own resolution, and is searched for the name alone.
-  NameSearch search = FindEntry(directory, name);
+  NameSearch search = snapshot.FindEntry(directory, name);
   if (!search.directoryFound) {
     int error;
-    std::optional<std::string> resolved = ResolveExistingPath(directory, error);
+    std::optional<std::string> resolved = ResolveExistingPath(snapshot, directory, error);
     if (!resolved) {
       NoteFailure(directory, error);
       return std::nullopt;
     }
     directory = *resolved;
-    search = FindEntry(directory, name);
+    search = snapshot.FindEntry(directory, name);
   }
   if (!search.entry) return CreationPath{Join(directory, name), false};
   return CreationPath{Join(directory, *search.entry), true};
 }
 
-PathEntry LookUpEntry(const std::string& path) {
-  std::optional<std::string> resolved = ResolveExistingPath(path);
+PathEntry LookUpEntry(DirectorySnapshot& snapshot, const std::string& path) {
+  std::optional<std::string> resolved = ResolveExistingPath(snapshot, path);
   struct stat info;
   if (!resolved || ::lstat(resolved->c_str(), &info) != 0) return {PathEntry::Kind::Missing, {}};
   if (S_ISDIR(info.st_mode)) return {PathEntry::Kind::Directory, {}};

@@ -3,19 +3,23 @@
 #include <optional>
 #include <string>
 
+#include "directory_snapshot.h"
+
 namespace quavermill {
 
 // The program builds upper-case paths and treats file names without regard to case, while the
 // host's file system tells the cases apart. These find the entry a path means: in each directory an
 // entry spelled exactly as given wins, otherwise the first ASCII case-insensitive match in byte
-// order.
+// order. Each looks into the directories through the snapshot its caller owns.
 
 // The existing entry that the path names, or nothing when some component matches no entry. A
 // trailing "/" stays, so that only a directory can be opened by it.
-std::optional<std::string> ResolveExistingPath(const std::string& path);
+std::optional<std::string> ResolveExistingPath(DirectorySnapshot& snapshot,
+                                               const std::string& path);
 // The same, with the error of the step that found nothing where it fails: the system's reason for
 // the first name that matched no entry (a permission, a name that is not a directory, ENOENT).
-std::optional<std::string> ResolveExistingPath(const std::string& path, int& error);
+std::optional<std::string> ResolveExistingPath(DirectorySnapshot& snapshot, const std::string& path,
+                                               int& error);
 
 // Where a file of that path is to be created: its directory must exist; its name is the existing
 // entry it matches, or else the name as given; and whether an entry is there to be replaced.
@@ -23,7 +27,7 @@ struct CreationPath {
   std::string path;
   bool exists;
 };
-std::optional<CreationPath> FindCreationPath(const std::string& path);
+std::optional<CreationPath> FindCreationPath(DirectorySnapshot& snapshot, const std::string& path);
 
 // What the path names, found as above, with a link in its last component not followed: what ".."
 // after it steps back over, as the system walks a path.
@@ -32,6 +36,6 @@ struct PathEntry {
   Kind kind;
   std::string linkTarget;  // a symbolic link's, as stored: relative to the link's directory
 };
-PathEntry LookUpEntry(const std::string& path);
+PathEntry LookUpEntry(DirectorySnapshot& snapshot, const std::string& path);
 
 }  // namespace quavermill

@@ -14,8 +14,8 @@ std::optional<std::string> CurrentDirectory() {
   return std::string(buffer);
 }
 
-bool ChangeDirectory(const std::string& path) {
-  std::optional<std::string> resolved = ResolveExistingPath(path);
+bool ChangeDirectory(DirectorySnapshot& snapshot, const std::string& path) {
+  std::optional<std::string> resolved = ResolveExistingPath(snapshot, path);
   return resolved && ::chdir(resolved->c_str()) == 0;
 }
 

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "directory_snapshot.h"
+
 namespace quavermill {
 
 // The process's current directory as the system spells it; nothing when it cannot be had (it has
@@ -11,6 +13,6 @@ std::optional<std::string> CurrentDirectory();
 
 // Makes the directory that the path names, found without regard to case, the current one. On
 // failure the current directory stays as it was.
-bool ChangeDirectory(const std::string& path);
+bool ChangeDirectory(DirectorySnapshot& snapshot, const std::string& path);
 
 }  // namespace quavermill

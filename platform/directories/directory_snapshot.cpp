@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -24,7 +23,7 @@ namespace quavermill {
 
 namespace {
 
-using Entries = std::vector<DirectoryEntry>;
+using EntryList = std::vector<DirectoryEntry>;
 
 EntryKind KindOf(const struct stat& info) {
   if (S_ISREG(info.st_mode)) return EntryKind::RegularFile;
@@ -72,7 +71,7 @@ struct Snapshot {
   bool settled;   // old when it was read
   bool provable;  // on a file system whose times and notices tell every change of its entries
   bool watched;   // under the notices of changes since before it was read
-  std::shared_ptr<Entries> entries;  // as last listed
+  std::shared_ptr<EntryList> entries;  // as last listed
   std::vector<std::size_t> followed;
   // The entries made (true) or gone (false) since `entries` were listed, each by its last notice,
   // for the next listing to join.
@@ -112,15 +111,15 @@ struct Snapshot {
     if (!changes.empty()) JoinChanges(fd.Get());
     Refollow(fd.Get());
   }
-  // Entries that some caller still holds are copied before they change.
-  Entries& Changing() {
-    if (entries.use_count() > 1) entries = std::make_shared<Entries>(*entries);
+  // EntryList that some caller still holds are copied before they change.
+  EntryList& Changing() {
+    if (entries.use_count() > 1) entries = std::make_shared<EntryList>(*entries);
     return *entries;
   }
 
  private:
   void JoinChanges(int directoryFd) {
-    auto joined = std::make_shared<Entries>();
+    auto joined = std::make_shared<EntryList>();
     joined->reserve(entries->size() + changes.size());
     std::vector<std::size_t> stillFollowed;
     std::size_t nextFollowed = 0;
@@ -151,9 +150,14 @@ struct Snapshot {
   }
 };
 
+}  // namespace
+
 // One directory at a time: a batch works in one, and the window in the one it shows. The read
 // begun early is one that whoever asks first waits for, but not for the watch that may follow it.
-struct Kept {
+struct DirectorySnapshot::Kept {
+  explicit Kept(bool watchWanted) : watch(watchWanted) {}
+
+  const bool watch;  // the snapshot may be kept under the kernel's notices of changes
   std::mutex mutex;
   std::optional<Snapshot> snapshot;
   std::string path;  // the directory's, as the snapshot was read
@@ -210,18 +214,15 @@ struct Kept {
   }
 };
 
+namespace {
+
+using Kept = DirectorySnapshot::Kept;
+
 // Ends a use of the snapshot once its lock is let go.
 struct EarlyUse {
   Kept& kept;
   ~EarlyUse() { kept.EndEarlyUse(); }
 };
-
-std::atomic<bool> g_watch = true;
-
-Kept& KeptSnapshot() {
-  static Kept kept;
-  return kept;
-}
 
 // The notices join the snapshot, whoever made the changes they tell of: each says which entry was
 // made or went, and the kernel queued it as the change was made, so that the snapshot with every
@@ -250,7 +251,7 @@ bool Current(Kept& kept, const struct stat& info) {
 // Where the notices were wanted but the kernel gives none (none left for this user, say), a batch
 // under way answers from what it has seen, which is never a listing.
 bool BatchUnderWay(const Kept& kept) {
-  return g_watch && !kept.snapshot->watched && kept.snapshot->ownEntries;
+  return kept.watch && !kept.snapshot->watched && kept.snapshot->ownEntries;
 }
 
 // The name as the resolver means it, from what the batch has seen of the directory: the read made
@@ -286,17 +287,17 @@ bool WatchMayFollow(int directoryFd, const timespec& now) {
 // change while they are read shows as one. The snapshot is kept where it may answer again: under
 // the notices, for a batch without them, or already settled. Where the watch may follow, it does
 // not come first.
-std::shared_ptr<Entries> ReadAfresh(Kept& kept, const char* path, bool watchMayFollow = false) {
+std::shared_ptr<EntryList> ReadAfresh(Kept& kept, const char* path, bool watchMayFollow = false) {
   kept.Forget();
   timespec now;
   ::clock_gettime(CLOCK_REALTIME, &now);
   UniqueFd fd(::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd.IsOpen()) return nullptr;
   bool provable = KeepsDirectoryTimes(fd.Get());
-  bool later = watchMayFollow && provable && g_watch && WatchMayFollow(fd.Get(), now);
-  bool watched = provable && g_watch && !later && kept.notices->Watch(fd.Get());
+  bool later = watchMayFollow && provable && kept.watch && WatchMayFollow(fd.Get(), now);
+  bool watched = provable && kept.watch && !later && kept.notices->Watch(fd.Get());
   struct stat info {};
-  std::optional<Entries> entries;
+  std::optional<EntryList> entries;
   Snapshot snapshot{{}, false, provable, watched, nullptr, {}};
   if (::fstat(fd.Get(), &info) == 0) entries = ReadEntries(fd.Get(), info, snapshot.followed);
   if (!entries) {
@@ -305,8 +306,8 @@ std::shared_ptr<Entries> ReadAfresh(Kept& kept, const char* path, bool watchMayF
   }
   snapshot.state = StateOf(info);
   snapshot.settled = SettledBefore(info, now);
-  snapshot.entries = std::make_shared<Entries>(std::move(*entries));
-  if (!g_watch && !(provable && snapshot.settled)) return snapshot.entries;
+  snapshot.entries = std::make_shared<EntryList>(std::move(*entries));
+  if (!kept.watch && !(provable && snapshot.settled)) return snapshot.entries;
   kept.snapshot = std::move(snapshot);
   kept.path = path;
   kept.watchPending = later && kept.snapshot->settled;
@@ -338,7 +339,7 @@ void WatchAfterRead(Kept& kept) {
   kept.late.Stop();
 }
 
-std::optional<std::string> FirstMatch(const Entries& entries, std::string_view name) {
+std::optional<std::string> FirstMatch(const EntryList& entries, std::string_view name) {
   const std::string* first = nullptr;
   for (const DirectoryEntry& entry : entries) {
     if (EqualIgnoringAsciiCase(entry.name, name) && (!first || entry.name < *first)) {
@@ -351,8 +352,13 @@ std::optional<std::string> FirstMatch(const Entries& entries, std::string_view n
 
 }  // namespace
 
-std::shared_ptr<const std::vector<DirectoryEntry>> DirectoryEntries(const std::string& path) {
-  Kept& kept = KeptSnapshot();
+DirectorySnapshot::DirectorySnapshot(bool watch) : m_kept(std::make_unique<Kept>(watch)) {}
+
+DirectorySnapshot::~DirectorySnapshot() = default;
+
+std::shared_ptr<const std::vector<DirectoryEntry>> DirectorySnapshot::Entries(
+    const std::string& path) {
+  Kept& kept = *m_kept;
   kept.AwaitEarlyRead();
   EarlyUse use{kept};
   std::lock_guard lock(kept.mutex);
@@ -365,8 +371,8 @@ std::shared_ptr<const std::vector<DirectoryEntry>> DirectoryEntries(const std::s
   return ReadAfresh(kept, directory);
 }
 
-NameSearch FindEntry(const std::string& directory, std::string_view name) {
-  Kept& kept = KeptSnapshot();
+NameSearch DirectorySnapshot::FindEntry(const std::string& directory, std::string_view name) {
+  Kept& kept = *m_kept;
   kept.AwaitEarlyRead();
   EarlyUse use{kept};
   std::lock_guard lock(kept.mutex);
@@ -394,15 +400,15 @@ NameSearch FindEntry(const std::string& directory, std::string_view name) {
     search.entry = name;
     return search;
   }
-  std::shared_ptr<Entries> entries = ReadAfresh(kept, path);
+  std::shared_ptr<EntryList> entries = ReadAfresh(kept, path);
   if (!entries) return search;
   // A read that may answer no other question is asked once: searching it costs less than indexing.
   search.entry = kept.snapshot ? kept.snapshot->Resolve(name, spelled) : FirstMatch(*entries, name);
   return search;
 }
 
-void StartReadingDirectory(const std::string& path) {
-  Kept& kept = KeptSnapshot();
+void DirectorySnapshot::StartReading(const std::string& path) {
+  Kept& kept = *m_kept;
   std::lock_guard lock(kept.earlyMutex);
   if (kept.earlyStarted) return;
   kept.earlyStarted = true;
@@ -425,11 +431,9 @@ void StartReadingDirectory(const std::string& path) {
   }
 }
 
-void WatchForChanges(bool watch) { g_watch = watch; }
-
-void NoteNewEntry(const std::string& path, bool replaced) {
+void DirectorySnapshot::NoteNewEntry(const std::string& path, bool replaced) {
   std::string directory = DirectoryOf(path);
-  Kept& kept = KeptSnapshot();
+  Kept& kept = *m_kept;
   kept.AwaitEarlyRead();
   std::lock_guard lock(kept.mutex);
   if (!kept.snapshot) return;
@@ -442,6 +446,11 @@ void NoteNewEntry(const std::string& path, bool replaced) {
   // Under the notices, the entry's own notice tells of it with the next use. An entry replaced is
   // one that the look-up which decided has already seen.
   if (!kept.snapshot->watched && !replaced) kept.snapshot->Apply(std::string(NameOf(path)), true);
+}
+
+DirectorySnapshot& TransitionalSnapshot() {
+  static DirectorySnapshot snapshot;
+  return snapshot;
 }
 
 }  // namespace quavermill

@@ -20,38 +20,58 @@ namespace quavermill {
 // and link count stay as they were. Any other change makes the next use read afresh, but for a
 // batch's look-ups where the kernel gives no notices: see NoteNewEntry.
 
-// The entries of the directory, "." and ".." left out, links followed afresh (a link's target can
-// change without its directory changing). Null when it cannot be read.
-std::shared_ptr<const std::vector<DirectoryEntry>> DirectoryEntries(const std::string& path);
-
-// The entry of the directory ("" is the current one) that the name means: the one spelled exactly
-// so, else the first in byte order of those that match without regard to ASCII case; nothing when
-// none does or the directory cannot be read. A name spelled exactly needs no read of the
-// directory, so it is also found in one that can be searched but not read.
+// The entry of the directory ("" is the current one) that a name means.
 struct NameSearch {
   bool directoryFound;  // the directory exists as spelled
   std::optional<std::string> entry;
 };
-NameSearch FindEntry(const std::string& directory, std::string_view name);
 
-// Reads the directory for the snapshot in the background, so that a program's first listing need
-// not wait for all of it: the first use waits for what is left of the read, and takes it by the
-// same rules as any kept one. Where the directory has settled, its watch follows the read, and no
-// use waits for it. Once in a process; later calls do nothing.
-void StartReadingDirectory(const std::string& path);
+// Owned by whoever looks into directories (a batch, a window) and passed to every look-up it
+// makes, so that the listings and the resolver share what they have read.
+class DirectorySnapshot {
+ public:
+  // Whether the snapshot may be kept under the kernel's notices of changes (the default), which
+  // let each change join it without a read. Ending the watch, when the object goes, waits some
+  // milliseconds for the kernel: one that looks into a directory only once (a single conversion)
+  // ends sooner without, its snapshot kept only where it has settled.
+  explicit DirectorySnapshot(bool watch = true);
+  ~DirectorySnapshot();
+  DirectorySnapshot(const DirectorySnapshot&) = delete;
+  DirectorySnapshot& operator=(const DirectorySnapshot&) = delete;
 
-// Whether a snapshot may be kept under the kernel's notices of changes (the default), which let
-// each change join it without a read. Ending the watch, at the latest when the program ends,
-// waits some milliseconds for the kernel: a program that looks into a directory only once (a
-// single conversion) ends sooner without, its snapshot kept only where it has settled.
-void WatchForChanges(bool watch);
+  // The entries of the directory, "." and ".." left out, links followed afresh (a link's target
+  // can change without its directory changing). Null when it cannot be read.
+  std::shared_ptr<const std::vector<DirectoryEntry>> Entries(const std::string& path);
 
-// An entry that the program has just put in place itself, a regular file, new or in place of the
-// entry of that name: a batch is under way in its directory. Under the notices, the entry's notice
-// tells of it. Where the notices are wanted but the kernel gives none, the batch's later look-ups
-// in that directory answer from what it has seen (the read made once it had begun, its own
-// entries, each entry found since, the spelling asked for looked up first) rather than read the
-// directory again for each name; the next listing reads it afresh.
-void NoteNewEntry(const std::string& path, bool replaced);
+  // The entry of the directory that the name means: the one spelled exactly so, else the first in
+  // byte order of those that match without regard to ASCII case; nothing when none does or the
+  // directory cannot be read. A name spelled exactly needs no read of the directory, so it is also
+  // found in one that can be searched but not read.
+  NameSearch FindEntry(const std::string& directory, std::string_view name);
+
+  // Reads the directory in the background, so that the first listing need not wait for all of
+  // it: the first use waits for what is left of the read, and takes it by the same rules as any
+  // kept one. Where the directory has settled, its watch follows the read, and no use waits for
+  // it. Once for a snapshot; later calls do nothing.
+  void StartReading(const std::string& path);
+
+  // An entry that the program has just put in place itself, a regular file, new or in place of
+  // the entry of that name: a batch is under way in its directory. Under the notices, the entry's
+  // notice tells of it. Where the notices are wanted but the kernel gives none, the batch's later
+  // look-ups in that directory answer from what it has seen (the read made once it had begun, its
+  // own entries, each entry found since, the spelling asked for looked up first) rather than read
+  // the directory again for each name; the next listing reads it afresh.
+  void NoteNewEntry(const std::string& path, bool replaced);
+
+  // Its state, defined where it is kept.
+  struct Kept;
+
+ private:
+  std::unique_ptr<Kept> m_kept;
+};
+
+// FIXME: the snapshot of the file layer's own look-ups, until each of its callers passes the one it
+// owns.
+DirectorySnapshot& TransitionalSnapshot();
 
 }  // namespace quavermill

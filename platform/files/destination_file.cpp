@@ -163,6 +163,7 @@ std::optional<DestinationFile> DestinationFile::Create(const DestinationPlace& p
   DestinationFile file(std::move(fd), std::move(temporaryPath), written.path,
                        written.replacesEntry);
   if (existing && S_ISREG(existing->st_mode)) KeepOwnerAndMode(file.m_fd.Get(), *existing);
+  file.m_directories = place.directories;
   file.m_keepsListedKind = !existing || S_ISREG(existing->st_mode);
   return file;
 }
@@ -179,6 +180,7 @@ DestinationFile::DestinationFile(DestinationFile&& other) noexcept
       m_temporaryPath(std::exchange(other.m_temporaryPath, {})),
       m_finalPath(std::move(other.m_finalPath)),
       m_replaces(other.m_replaces),
+      m_directories(other.m_directories),
       m_keepsListedKind(other.m_keepsListedKind),
       m_mayReplace(other.m_mayReplace) {}
 
@@ -224,7 +226,7 @@ bool DestinationFile::Commit() {
   }
   m_temporaryPath.clear();
   g_unfinishedPart.Forget();
-  if (m_keepsListedKind) NoteNewEntry(m_finalPath, m_replaces);
+  if (m_keepsListedKind) m_directories->NoteNewEntry(m_finalPath, m_replaces);
   return true;
 }
 
@@ -237,7 +239,7 @@ bool DestinationFile::CommitUnnamed() {
       ::unlink(m_finalPath.c_str());
       return false;
     }
-    NoteNewEntry(m_finalPath, false);
+    m_directories->NoteNewEntry(m_finalPath, false);
     return true;
   }
   if (!m_mayReplace) {

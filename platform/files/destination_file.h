@@ -56,6 +56,8 @@ class DestinationFile {
   std::string m_temporaryPath;  // the hidden name while one exists; empty once committed
   std::string m_finalPath;
   bool m_replaces;  // an entry stood at the destination when it was created
+  // The snapshot the place was found in, told of the entry once it is in place.
+  DirectorySnapshot* m_directories = nullptr;
   // The entry stays what a listing took it for: a file, or a link that is followed afresh. In place
   // of anything else, the listing must be read again.
   bool m_keepsListedKind = true;

@@ -79,15 +79,16 @@ std::optional<FileIdentity> DestinationPlace::Reached() const {
 }
 
 // Its entry found without regard to case, and links followed as far as they may be.
-std::optional<DestinationPlace> FindDestinationPlace(const std::string& path) {
-  std::optional<CreationPath> found = FindCreationPath(path);
+std::optional<DestinationPlace> FindDestinationPlace(DirectorySnapshot& directories,
+                                                     const std::string& path) {
+  std::optional<CreationPath> found = FindCreationPath(directories, path);
   if (!found) return std::nullopt;
   if (!found->exists) {
     Written written{found->path, false, std::nullopt};
-    return DestinationPlace{std::move(found->path), false, std::move(written)};
+    return DestinationPlace{std::move(found->path), false, std::move(written), &directories};
   }
   std::optional<Written> written = FollowPermittedLinks(found->path);
-  return DestinationPlace{std::move(found->path), true, std::move(written)};
+  return DestinationPlace{std::move(found->path), true, std::move(written), &directories};
 }
 
 }  // namespace quavermill

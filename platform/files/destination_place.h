@@ -9,6 +9,8 @@
 
 namespace quavermill {
 
+class DirectorySnapshot;
+
 // Where a destination of some path is written, found once for every question asked of it before
 // it is created.
 struct DestinationPlace {
@@ -22,6 +24,8 @@ struct DestinationPlace {
     std::optional<struct stat> replaced;
   };
   std::optional<Written> written;
+  // What the place was found in, and what the file put there tells of it.
+  DirectorySnapshot* directories;
 
   // The existing file that creating the destination would replace; nothing where it would replace
   // none.
@@ -31,6 +35,7 @@ struct DestinationPlace {
 };
 
 // Nothing where no file of that path can be created: its directory is missing, or it names none.
-std::optional<DestinationPlace> FindDestinationPlace(const std::string& path);
+std::optional<DestinationPlace> FindDestinationPlace(DirectorySnapshot& directories,
+                                                     const std::string& path);
 
 }  // namespace quavermill

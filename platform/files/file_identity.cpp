@@ -13,11 +13,12 @@ std::size_t FileIdentityHash::operator()(const FileIdentity& identity) const {
   return std::hash<ino_t>{}(identity.inode) * 31 + std::hash<dev_t>{}(identity.device);
 }
 
-std::optional<ExistingFile> FindExistingFile(const std::string& path) {
+std::optional<ExistingFile> FindExistingFile(DirectorySnapshot& directories,
+                                             const std::string& path) {
   struct stat info;
   // A path that leads to a file as spelled is its own resolution.
   if (::stat(path.c_str(), &info) == 0) return ExistingFile{path, {info.st_dev, info.st_ino}};
-  std::optional<std::string> resolved = ResolveExistingPath(path);
+  std::optional<std::string> resolved = ResolveExistingPath(directories, path);
   if (!resolved || ::stat(resolved->c_str(), &info) != 0) return std::nullopt;
   return ExistingFile{std::move(*resolved), {info.st_dev, info.st_ino}};
 }

@@ -8,6 +8,8 @@
 
 namespace quavermill {
 
+class DirectorySnapshot;
+
 // A file as the system knows it, whatever names (spellings, links, hard links) lead to it.
 struct FileIdentity {
   dev_t device;
@@ -26,6 +28,7 @@ struct ExistingFile {
   std::string path;
   FileIdentity identity;
 };
-std::optional<ExistingFile> FindExistingFile(const std::string& path);
+std::optional<ExistingFile> FindExistingFile(DirectorySnapshot& directories,
+                                             const std::string& path);
 
 }  // namespace quavermill

@@ -37,7 +37,7 @@ bool IsRegularFile(const std::string& path, const std::string& named) {
 }  // namespace
 
 // A path that leads to a file as spelled is its own resolution.
-std::optional<std::string> RegularFileAt(const std::string& path) {
+std::optional<std::string> RegularFileAt(DirectorySnapshot& directories, const std::string& path) {
   struct stat info;
   if (::stat(path.c_str(), &info) == 0) {
     if (S_ISREG(info.st_mode)) return path;
@@ -45,15 +45,16 @@ std::optional<std::string> RegularFileAt(const std::string& path) {
     return std::nullopt;
   }
   int error;
-  std::optional<std::string> resolved = ResolveExistingPath(path, error);
+  std::optional<std::string> resolved = ResolveExistingPath(directories, path, error);
   if (!resolved) NoteFailure(path, error);
   if (!resolved || !IsRegularFile(*resolved, path)) return std::nullopt;
   return resolved;
 }
 
-std::optional<SourceFile> SourceFile::Open(const std::string& path) {
+std::optional<SourceFile> SourceFile::Open(DirectorySnapshot& directories,
+                                           const std::string& path) {
   // Checked before opening, since merely opening some devices has effects.
-  std::optional<std::string> resolved = RegularFileAt(path);
+  std::optional<std::string> resolved = RegularFileAt(directories, path);
   if (!resolved) return std::nullopt;
   UniqueFd fd(::open(resolved->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat info;

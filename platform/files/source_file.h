@@ -11,16 +11,18 @@
 
 namespace quavermill {
 
+class DirectorySnapshot;
+
 // The regular file that the path names, found without regard to case, links followed: what
 // SourceFile::Open takes. Nothing, and the cause noted, where it names none.
-std::optional<std::string> RegularFileAt(const std::string& path);
+std::optional<std::string> RegularFileAt(DirectorySnapshot& directories, const std::string& path);
 
 // A sound file opened for reading only.
 class SourceFile {
  public:
   // Nothing but a regular file (or a link to one) opens: a FIFO would block and a device might
   // never end.
-  static std::optional<SourceFile> Open(const std::string& path);
+  static std::optional<SourceFile> Open(DirectorySnapshot& directories, const std::string& path);
 
   std::int64_t Size() const { return m_size; }
   // The file that was opened, whatever has become of its name since.
