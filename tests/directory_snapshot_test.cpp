@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -27,7 +28,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Every read of a directory's entries opens its stream here first.
-int g_directoryReads = 0;
+std::atomic<int> g_directoryReads = 0;
 
 }  // namespace
 
@@ -114,29 +115,35 @@ TEST_F(DirectorySnapshotTest, AChangeByAnotherProcessIsSeenByBoth) {
        "BELL.raw",
        {"BELL.raw", "bell.raw"}},
   };
-  const std::vector<std::string> moments = {"after the read", "settled", "after an own entry",
-                                            "while an own entry is written"};
+  enum class Moment { AfterTheRead, Settled, AfterAnOwnEntry, WhileAnOwnEntryIsWritten };
+  const std::pair<Moment, const char*> moments[] = {
+      {Moment::AfterTheRead, "after the read"},
+      {Moment::Settled, "settled"},
+      {Moment::AfterAnOwnEntry, "after an own entry"},
+      {Moment::WhileAnOwnEntryIsWritten, "while an own entry is written"},
+  };
   // Unwatched, as for a single conversion, a snapshot is kept only once the directory has settled.
   for (bool watched : {true, false}) {
-    for (const std::string& moment : moments) {
+    for (const auto& [moment, momentName] : moments) {
       for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(watched ? "watched, " : "unwatched, ") + moment + ": " + c.name);
+        SCOPED_TRACE(std::string(watched ? "watched, " : "unwatched, ") + momentName + ": " +
+                     c.name);
         Fresh(watched);
         for (const std::string& name : dir.Names()) fs::remove(dir / name);
         WriteFile(dir / "bell.raw", {});
-        if (moment == "settled") std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (moment == Moment::Settled) std::this_thread::sleep_for(std::chrono::milliseconds(300));
         ASSERT_EQ(Found("nothing"), std::nullopt);
         std::vector<std::string> listed = c.listed;
         auto change = [&] { ByAnotherProcess([&] { c.change(dir.path()); }); };
-        if (moment.ends_with("own entry is written")) {
+        if (moment == Moment::WhileAnOwnEntryIsWritten) {
           MakeOwnEntry("OWN.WAV", change);
-        } else if (moment.ends_with("own entry")) {
+        } else if (moment == Moment::AfterAnOwnEntry) {
           MakeOwnEntry("OWN.WAV");
           change();
         } else {
           change();
         }
-        if (moment.find("own entry") != std::string::npos) {
+        if (moment == Moment::AfterAnOwnEntry || moment == Moment::WhileAnOwnEntryIsWritten) {
           listed.push_back("OWN.WAV");
           std::sort(listed.begin(), listed.end());
         }
@@ -178,7 +185,8 @@ TEST_F(DirectorySnapshotTest, AChangeAfterTheEarlyReadIsSeenByBoth) {
       fs::remove(dir / "bell.raw");
       seen = seen && Found("GONG.RAW") == "Gong.raw" && Found("bell.raw") == std::nullopt &&
              Listed() == std::vector<std::string>{"Gong.raw"};
-      // Ended as the window ends, so that the snapshot's thread is joined.
+      // Ended as the window ends, its snapshot's thread joined.
+      snapshot.reset();
       std::exit(seen ? 0 : 1);
     }
     int status = 0;
@@ -265,6 +273,23 @@ TEST_F(DirectorySnapshotTest, ABatchBesideABusyProgramReadsOnceAndFindsWhatItMak
   std::erase(listed, neighbour.ScratchName());
   EXPECT_EQ(listed, expected);
   EXPECT_EQ(g_directoryReads, reads);
+}
+
+// The early read runs on a thread of its own while the window's listing and the resolver ask for
+// the same directory from others: each waits for the read, and every answer is the directory's.
+TEST_F(DirectorySnapshotTest, TheEarlyReadRacesTheListingAndTheResolver) {
+  for (int n = 0; n < 200; ++n) WriteFile(dir / ("take" + std::to_string(n) + ".raw"), {});
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    Fresh(true);
+    snapshot->StartReading(Dir());
+    std::optional<std::string> found;
+    std::thread resolver([&] { found = Found("TAKE7.RAW"); });
+    std::size_t listed = Listed().size();
+    resolver.join();
+    EXPECT_EQ(listed, 200u);
+    EXPECT_EQ(found, "take7.raw");
+  }
 }
 
 }  // namespace

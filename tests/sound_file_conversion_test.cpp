@@ -23,7 +23,7 @@
 #include "engine/conversion_error.h"
 #include "platform/files/file_calls.h"
 #include "platform/files/interrupt_cleanup.h"
-#include "platform/files/unique_fd.h"
+#include "platform/system/unique_fd.h"
 #include "test_support.h"
 
 namespace quavermill {

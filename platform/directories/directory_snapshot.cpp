@@ -14,9 +14,9 @@
 
 #include "change_notices.h"
 #include "directory_state.h"
-#include "platform/files/leftover_parts.h"
-#include "platform/files/unique_fd.h"
+#include "platform/system/unique_fd.h"
 #include "platform/text/ascii_case.h"
+#include "platform/text/part_names.h"
 #include "platform/text/path_parts.h"
 
 namespace quavermill {

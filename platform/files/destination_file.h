@@ -9,7 +9,7 @@
 #include <string>
 
 #include "destination_place.h"
-#include "unique_fd.h"
+#include "platform/system/unique_fd.h"
 
 namespace quavermill {
 

@@ -7,40 +7,19 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <csignal>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
 
+#include "platform/system/unique_fd.h"
+#include "platform/text/part_names.h"
 #include "platform/text/path_parts.h"
-#include "unique_fd.h"
 
 namespace quavermill {
 
 namespace {
-
-constexpr std::string_view kPrefix = ".quavermill-";
-constexpr std::string_view kSuffix = ".part";
-
-// The writer's process id in a part's name, ".quavermill-PID-SERIAL.part"; nothing for any other
-// name, which is never touched.
-std::optional<pid_t> WriterOf(std::string_view name) {
-  if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix)) return std::nullopt;
-  std::string_view numbers = name.substr(kPrefix.size());
-  numbers.remove_suffix(kSuffix.size());
-  pid_t pid = 0;
-  unsigned serial = 0;
-  const char* end = numbers.data() + numbers.size();
-  auto [afterPid, pidError] = std::from_chars(numbers.data(), end, pid);
-  if (pidError != std::errc() || pid <= 0 || afterPid == end || *afterPid != '-') {
-    return std::nullopt;
-  }
-  auto [afterSerial, serialError] = std::from_chars(afterPid + 1, end, serial);
-  if (serialError != std::errc() || afterSerial != end) return std::nullopt;
-  return pid;
-}
 
 // Another user's living process answers EPERM.
 bool HasEnded(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
@@ -80,19 +59,6 @@ bool FirstVisit(const std::string& directory, const struct stat& info) {
 
 }  // namespace
 
-// The leading dot keeps the part out of directory listings; the name does not grow with the
-// destination's, which may already be as long as a name can be.
-std::string NewPartPath(const std::string& directory) {
-  static unsigned serial = 0;
-  return directory + std::string(kPrefix) + std::to_string(::getpid()) + "-" +
-         std::to_string(serial++) + std::string(kSuffix);
-}
-
-bool IsOwnPart(std::string_view name) {
-  std::optional<pid_t> writer = WriterOf(name);
-  return writer && *writer == ::getpid();
-}
-
 void HoldPart(int fd) { ::flock(fd, LOCK_EX | LOCK_NB); }
 
 void SweepLeftoverParts(const std::string& directory) {
@@ -102,7 +68,7 @@ void SweepLeftoverParts(const std::string& directory) {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path), &::closedir);
   if (!dir) return;
   while (const dirent* entry = ::readdir(dir.get())) {
-    std::optional<pid_t> writer = WriterOf(entry->d_name);
+    std::optional<pid_t> writer = WriterOfPart(entry->d_name);
     if (writer && HasEnded(*writer)) RemoveIfAbandoned(::dirfd(dir.get()), entry->d_name);
   }
 }

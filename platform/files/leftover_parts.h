@@ -1,7 +1,8 @@
 #pragma once
 
 #include <string>
-#include <string_view>
+
+#include "platform/text/part_names.h"
 
 namespace quavermill {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "file_identity.h"
-#include "unique_fd.h"
+#include "platform/system/unique_fd.h"
 
 namespace quavermill {
 

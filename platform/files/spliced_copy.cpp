@@ -11,7 +11,7 @@
 
 #include "failure_cause.h"
 #include "file_calls.h"
-#include "unique_fd.h"
+#include "platform/system/unique_fd.h"
 
 namespace quavermill {
 
