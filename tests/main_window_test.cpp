@@ -919,6 +919,21 @@ TEST_F(LongFileListTest, StartedOnAFileItsRowIsInView) {
   }
 }
 
+// Convert lists the files again, the new one among them: the list stays where it was scrolled to.
+TEST_F(LongFileListTest, AListingAfterConvertKeepsItsPlace) {
+  OpenWindow((dir / "kit" / "snare2400.raw").string());
+  auto* list = Control<ListBox>("FileList");
+  auto inView = [&](const std::string& entry) {
+    return list->viewport()->rect().contains(list->EntryRect(Row("FileList", entry)));
+  };
+  ASSERT_TRUE(Eventually([&] { return inView("snare2400.raw"); }));
+  Click("ConvertButton");
+  ASSERT_TRUE(fs::exists(dir / "kit" / "SNARE2400.WAV"));
+  EXPECT_TRUE(inView("snare2399.raw"));
+  QTest::qWait(50);
+  EXPECT_TRUE(inView("snare2399.raw"));
+}
+
 // The pixels that the window last showed of a list's row, once the repaints due are done: a
 // fresh painting of the window would hide a mark left behind.
 QImage ShownRow(QWidget* window, const ListBox* list, int row) {

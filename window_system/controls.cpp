@@ -221,10 +221,9 @@ ListBox::ListBox(QWidget* parent) : QListView(parent), Notifier(this), m_entries
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setUniformItemSizes(true);
-  // Qt lays out every row of a list before it is first drawn, 8 ms for 100,000: a long list is
-  // laid out a batch at a time, the first batch before the list is drawn and the rest while the
-  // window waits for input.
-  setLayoutMode(QListView::Batched);
+  // Qt lays out every row of a list before it is first drawn, 8 ms for 100,000: a long list filled
+  // before it is shown is laid out a batch at a time, the first batch before the list is drawn and
+  // the rest while the window waits for input.
   setBatchSize(kRowsPerLayoutBatch);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setFocusPolicy(Qt::StrongFocus);
@@ -252,9 +251,11 @@ void ListBox::SelectSilently(int index) {
   }
 }
 
+// A list on screen is laid out whole, so that it keeps the place it is scrolled to.
 void ListBox::FillSilently(std::vector<std::string> entries) {
   QScopedValueRollback silence(m_silent, true);
   m_scrollWhenLaidOut = false;
+  setLayoutMode(isVisible() ? QListView::SinglePass : QListView::Batched);
   m_entries.Replace(std::move(entries));
 }
 
