@@ -143,7 +143,9 @@ class MainWindowTest : public WindowTest {
   std::uint32_t RateOfWave(const fs::path& path) {
     std::vector<std::byte> bytes = ReadFile(path);
     std::uint32_t rate = 0;
-    for (int i = 3; i >= 0; --i) rate = (rate << 8) | std::to_integer<std::uint32_t>(bytes[24 + i]);
+    for (std::size_t i = 4; i-- > 0;) {
+      rate = (rate << 8) | std::to_integer<std::uint32_t>(bytes[24 + i]);
+    }
     return rate;
   }
 

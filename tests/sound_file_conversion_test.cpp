@@ -148,7 +148,8 @@ TEST_P(ConversionSizeTest, WritesHeaderThenEverySourceByte) {
 
   ASSERT_TRUE(Convert("SOUND.RAW", "SOUND.WAV", c.rate));
   EXPECT_EQ(GetConversionError(), ceSuccess);
-  EXPECT_EQ(ReadFile(dir / "SOUND.WAV"), Concat(ExpectedHeader(c.length, c.rate), samples));
+  EXPECT_EQ(ReadFile(dir / "SOUND.WAV"),
+            Concat(ExpectedHeader(c.length, static_cast<std::uint32_t>(c.rate)), samples));
   EXPECT_EQ(ReadFile(dir / "SOUND.RAW"), samples);
 
   WaveFileFacts facts = ReadWaveFacts(dir / "SOUND.WAV");
@@ -166,8 +167,8 @@ INSTANTIATE_TEST_SUITE_P(BlockBoundaries, ConversionSizeTest,
                                          SizeCase{"OneOverFirstBlock", 262101, 7330},
                                          SizeCase{"ExactlyOneBlock", 262144, 5500},
                                          SizeCase{"SeveralBlocks", 3000000, 8000}),
-                         [](const testing::TestParamInfo<SizeCase>& info) {
-                           return info.param.name;
+                         [](const testing::TestParamInfo<SizeCase>& test) {
+                           return test.param.name;
                          });
 
 std::vector<std::size_t> g_writeSizes;
@@ -526,10 +527,10 @@ INSTANTIATE_TEST_SUITE_P(PathsAndFaults, CopyFaultTest,
                          testing::Combine(testing::Values(CopyPath::Spliced, CopyPath::Refused),
                                           testing::Values(Destination::Replacing, Destination::New),
                                           testing::ValuesIn(kCopyFaults)),
-                         [](const testing::TestParamInfo<CopyFaultCase>& info) {
-                           bool isNew = std::get<1>(info.param) == Destination::New;
-                           return std::string(NameOf(std::get<0>(info.param))) +
-                                  (isNew ? "_New_" : "_Replacing_") + std::get<2>(info.param).name;
+                         [](const testing::TestParamInfo<CopyFaultCase>& test) {
+                           bool isNew = std::get<1>(test.param) == Destination::New;
+                           return std::string(NameOf(std::get<0>(test.param))) +
+                                  (isNew ? "_New_" : "_Replacing_") + std::get<2>(test.param).name;
                          });
 
 struct Reservation {
@@ -637,7 +638,8 @@ TEST_F(ConversionTest, WritesTheHeaderThenTheSamplesAtEveryLengthAlongEveryPath)
         std::vector<std::byte> bytes = PatternBytes(length, static_cast<unsigned>(length));
         WriteFile(dir / name, bytes);
         std::size_t skipped = std::string_view(name).ends_with(".WAV") ? 44 : 0;
-        std::vector<std::byte> samples(bytes.begin() + std::min(skipped, length), bytes.end());
+        std::vector<std::byte> samples(
+            bytes.begin() + static_cast<std::ptrdiff_t>(std::min(skipped, length)), bytes.end());
         HookedCopy hooked(path);
 
         ASSERT_TRUE(Convert(name, "OUT.WAV", 11025));
@@ -996,8 +998,8 @@ TEST_P(LeftoverPartTest, OnlyAnAbandonedPartIsRemoved) {
 INSTANTIATE_TEST_SUITE_P(Places, LeftoverPartTest,
                          testing::Values(PartPlace{"NoUnnamedFiles", false},
                                          PartPlace{"FuseMount", true}),
-                         [](const testing::TestParamInfo<PartPlace>& info) {
-                           return info.param.name;
+                         [](const testing::TestParamInfo<PartPlace>& test) {
+                           return test.param.name;
                          });
 
 // As root: a replaced output stays the user's it was, in its group, with its mode, set-id bits

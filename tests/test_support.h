@@ -74,7 +74,7 @@ struct WaveFileFacts {
 WaveFileFacts ReadWaveFacts(const std::filesystem::path& path);
 
 // The WAVE header the engine should write, built independently of it.
-std::vector<std::byte> ExpectedHeader(std::uint32_t dataLength, std::uint32_t sampleRate);
+std::vector<std::byte> ExpectedHeader(std::size_t dataLength, std::uint32_t sampleRate);
 std::vector<std::byte> Concat(std::vector<std::byte> a, const std::vector<std::byte>& b);
 
 bool RunningAsRoot();
