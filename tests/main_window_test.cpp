@@ -36,6 +36,7 @@ namespace {
 
 // The window's controls as its layout gives them, in the order they are made: each one's id, kind,
 // first caption (nullptr where the window sets another at once) and place in the client area.
+// Exactly the layout a user is promised, written out so that a change of ui/control_table.h fails.
 struct Placed {
   const char* name;
   int id;
