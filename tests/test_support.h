@@ -50,10 +50,10 @@ class ScopedCurrentDirectory {
   std::filesystem::path m_saved;
 };
 
-// Puts other read and write calls in place for the lifetime of the object.
 // The entries of a directory as they are spelled on disk, sorted.
 std::vector<std::string> NamesIn(const std::filesystem::path& directory);
 
+// Puts other read and write calls in place for the lifetime of the object.
 class FileCallsOverride {
  public:
   explicit FileCallsOverride(FileCalls calls);
