@@ -50,7 +50,7 @@ fs::path SourceOf(std::int64_t size) {
   for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 37 + (i >> 9));
   for (std::int64_t written = 0; written < size;
        written += static_cast<std::int64_t>(block.size())) {
-    out.write(block.data(), std::min<std::int64_t>(size - written, block.size()));
+    out.write(block.data(), std::min(size - written, static_cast<std::int64_t>(block.size())));
   }
   return path;
 }

@@ -1,25 +1,26 @@
 #include "wave_header.h"
 
-#include <algorithm>
+#include <cstddef>
 #include <span>
-#include <string_view>
 
 namespace quavermill {
 
 namespace {
 
-constexpr std::string_view kChunkTags = "RIFFWAVEfmt data";
-// Format chunk size 16, format tag 1 (PCM), 1 channel.
-constexpr std::array<std::uint8_t, 8> kFormatStart = {0x10, 0, 0, 0, 0x01, 0, 0x01, 0};
-// Block alignment 1 (one byte a frame), 8 bits a sample.
-constexpr std::array<std::uint8_t, 4> kFormatEnd = {0x01, 0, 0x08, 0};
-// Each run is copied whole, so it must fill exactly the fields it is written over.
-static_assert(kFormTypeOffset + 4 == kFormatIdOffset && kFormatIdOffset + 4 == kFormatSizeOffset);
-static_assert(kFormatSizeOffset + kFormatStart.size() == kSampleRateOffset);
-static_assert(kBlockAlignOffset + kFormatEnd.size() == kDataIdOffset);
+// Every header this program writes is of 8-bit mono PCM; only the rate and the length vary.
+constexpr std::uint32_t kFormatChunkSize = 16;
+constexpr std::uint16_t kPcmFormatTag = 1;
+constexpr std::uint16_t kChannelCount = 1;
+constexpr std::uint16_t kBytesPerFrame = 1;
+constexpr std::uint16_t kBitsPerSample = 8;
 
-void PutTag(WaveHeader& header, std::size_t offset, std::string_view tag) {
-  std::copy(tag.begin(), tag.end(), header.bytes.begin() + offset);
+void PutTag(std::span<std::byte> bytes, std::size_t offset, const char (&tag)[5]) {
+  for (std::size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<std::byte>(tag[i]);
+}
+
+void PutLittleEndian16(std::span<std::byte> bytes, std::size_t offset, std::uint16_t value) {
+  bytes[offset] = static_cast<std::byte>(value & 0xFF);
+  bytes[offset + 1] = static_cast<std::byte>(value >> 8);
 }
 
 }  // namespace
@@ -28,16 +29,23 @@ void BuildWaveHeader(std::int32_t dataLength, std::int32_t sampleRate, WaveHeade
   std::span<std::byte> bytes = std::as_writable_bytes(std::span(header.bytes));
   auto length = static_cast<std::uint32_t>(dataLength);
   auto rate = static_cast<std::uint32_t>(sampleRate);
+  // The RIFF size counts every byte after its own field: the rest of the header, then the samples.
+  const std::uint32_t riffSize = kHeaderBytesAfterRiffSize + length;
+  // A second of sound is as many frames as the rate, each of one byte.
+  const std::uint32_t bytesPerSecond = rate * std::uint32_t{kBytesPerFrame};
 
-  PutTag(header, kRiffIdOffset, kChunkTags.substr(0, 4));
-  PutLittleEndian32(bytes, kRiffSizeOffset, length + kHeaderBytesAfterRiffSize);
-  PutTag(header, kFormTypeOffset, kChunkTags.substr(4, 8));
-  std::copy(kFormatStart.begin(), kFormatStart.end(), header.bytes.begin() + kFormatSizeOffset);
+  PutTag(bytes, kRiffIdOffset, "RIFF");
+  PutLittleEndian32(bytes, kRiffSizeOffset, riffSize);
+  PutTag(bytes, kFormTypeOffset, "WAVE");
+  PutTag(bytes, kFormatIdOffset, "fmt ");
+  PutLittleEndian32(bytes, kFormatSizeOffset, kFormatChunkSize);
+  PutLittleEndian16(bytes, kFormatTagOffset, kPcmFormatTag);
+  PutLittleEndian16(bytes, kChannelsOffset, kChannelCount);
   PutLittleEndian32(bytes, kSampleRateOffset, rate);
-  // Average bytes per second: one byte per sample frame.
-  PutLittleEndian32(bytes, kBytesPerSecondOffset, rate);
-  std::copy(kFormatEnd.begin(), kFormatEnd.end(), header.bytes.begin() + kBlockAlignOffset);
-  PutTag(header, kDataIdOffset, kChunkTags.substr(12, 4));
+  PutLittleEndian32(bytes, kBytesPerSecondOffset, bytesPerSecond);
+  PutLittleEndian16(bytes, kBlockAlignOffset, kBytesPerFrame);
+  PutLittleEndian16(bytes, kBitsPerSampleOffset, kBitsPerSample);
+  PutTag(bytes, kDataIdOffset, "data");
   PutLittleEndian32(bytes, kDataSizeOffset, length);
 }
 

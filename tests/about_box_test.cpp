@@ -191,8 +191,11 @@ TEST_F(AboutBoxTest, LiesAtItsPlaceInDialogUnitsOverTheOwnersClientArea) {
     const double unitX = averageWidth / 4.0;
     const double unitY = metrics.height() / 8.0;
     auto pixels = [&](QRect units) {
-      return QRect(std::lround(units.x() * unitX), std::lround(units.y() * unitY),
-                   std::lround(units.width() * unitX), std::lround(units.height() * unitY));
+      auto scaled = [](int count, double unit) {
+        return static_cast<int>(std::lround(count * unit));
+      };
+      return QRect(scaled(units.x(), unitX), scaled(units.y(), unitY), scaled(units.width(), unitX),
+                   scaled(units.height(), unitY));
     };
     for (const Place& place : places) {
       EXPECT_EQ(box->findChild<QWidget*>(place.name)->geometry(), pixels(place.units))

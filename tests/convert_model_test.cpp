@@ -287,7 +287,8 @@ void MakeTree(const fs::path& root, const std::vector<std::string>& entries) {
       fs::create_hard_link(root / value, root / path);
     } else {
       WriteFile(root / path, PatternBytes(std::stoul(sign), static_cast<unsigned>(path.size())));
-      if (!value.empty()) ::chmod((root / path).c_str(), std::stoul(value, nullptr, 8));
+      if (!value.empty())
+        ::chmod((root / path).c_str(), static_cast<mode_t>(std::stoul(value, nullptr, 8)));
     }
   }
 }
@@ -407,9 +408,9 @@ std::vector<PlacedBatch> EveryPlaceThatHolds(const std::vector<KnownBatch>& batc
 
 INSTANTIATE_TEST_SUITE_P(Batches, KnownBatchTest,
                          testing::ValuesIn(EveryPlaceThatHolds(kKnownBatches)),
-                         [](const testing::TestParamInfo<PlacedBatch>& info) {
-                           return std::string(info.param.batch.name) + "_" +
-                                  PlaceName(info.param.place);
+                         [](const testing::TestParamInfo<PlacedBatch>& test) {
+                           return std::string(test.param.batch.name) + "_" +
+                                  PlaceName(test.param.place);
                          });
 
 }  // namespace

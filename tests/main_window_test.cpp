@@ -36,6 +36,7 @@ namespace {
 
 // The window's controls as its layout gives them, in the order they are made: each one's id, kind,
 // first caption (nullptr where the window sets another at once) and place in the client area.
+// Exactly the layout a user is promised, written out so that a change of ui/control_table.h fails.
 struct Placed {
   const char* name;
   int id;
@@ -143,7 +144,9 @@ class MainWindowTest : public WindowTest {
   std::uint32_t RateOfWave(const fs::path& path) {
     std::vector<std::byte> bytes = ReadFile(path);
     std::uint32_t rate = 0;
-    for (int i = 3; i >= 0; --i) rate = (rate << 8) | std::to_integer<std::uint32_t>(bytes[24 + i]);
+    for (std::size_t i = 4; i-- > 0;) {
+      rate = (rate << 8) | std::to_integer<std::uint32_t>(bytes[24 + i]);
+    }
     return rate;
   }
 

@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
     Palettes, PaletteTest,
     testing::Values(PaletteCase{"TheStylesOwn", QApplication::style()->standardPalette()},
                     PaletteCase{"Dark", DarkPalette()}),
-    [](const testing::TestParamInfo<PaletteCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<PaletteCase>& test) { return std::string(test.param.name); });
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -125,8 +126,9 @@ class HookedCopy {
   FileCallsOverride m_calls;
 };
 
-// Sizes the copy turns on: under 64 KiB a sound goes through one block and is never spliced; the
-// block is 256 KiB (the first holding the header too), the pipe 1 MiB.
+// Lengths worth trying, around the sizes the copy turns on today: under 64 KiB a sound goes through
+// one block and is never spliced; the block is 256 KiB (the first holding the header too), the pipe
+// 1 MiB. Retuned, the copy must still pass with them, as with any other length.
 constexpr std::size_t kSpliceFrom = 64 << 10;
 constexpr std::size_t kBlock = 256 << 10;
 constexpr std::size_t kPipe = 1 << 20;
@@ -148,7 +150,8 @@ TEST_P(ConversionSizeTest, WritesHeaderThenEverySourceByte) {
 
   ASSERT_TRUE(Convert("SOUND.RAW", "SOUND.WAV", c.rate));
   EXPECT_EQ(GetConversionError(), ceSuccess);
-  EXPECT_EQ(ReadFile(dir / "SOUND.WAV"), Concat(ExpectedHeader(c.length, c.rate), samples));
+  EXPECT_EQ(ReadFile(dir / "SOUND.WAV"),
+            Concat(ExpectedHeader(c.length, static_cast<std::uint32_t>(c.rate)), samples));
   EXPECT_EQ(ReadFile(dir / "SOUND.RAW"), samples);
 
   WaveFileFacts facts = ReadWaveFacts(dir / "SOUND.WAV");
@@ -166,40 +169,102 @@ INSTANTIATE_TEST_SUITE_P(BlockBoundaries, ConversionSizeTest,
                                          SizeCase{"OneOverFirstBlock", 262101, 7330},
                                          SizeCase{"ExactlyOneBlock", 262144, 5500},
                                          SizeCase{"SeveralBlocks", 3000000, 8000}),
-                         [](const testing::TestParamInfo<SizeCase>& info) {
-                           return info.param.name;
+                         [](const testing::TestParamInfo<SizeCase>& test) {
+                           return test.param.name;
                          });
 
-std::vector<std::size_t> g_writeSizes;
-int RecordWrite(std::size_t& count) {
-  g_writeSizes.push_back(count);
-  return 0;
+// One call that put bytes into the destination: where in it they began, how many arrived, and
+// whether they came from a pipe.
+struct DestinationCall {
+  off_t at;
+  std::size_t moved;
+  bool spliced;
+};
+std::vector<DestinationCall> g_landed;
+std::vector<std::byte> g_firstWrite;
+// Splices asked for more than the pipe they went through could hold.
+int g_splicesOverAPipeful = 0;
+
+std::size_t PipeCapacity(int fd) { return static_cast<std::size_t>(::fcntl(fd, F_GETPIPE_SZ)); }
+
+ssize_t RecordingWrite(int fd, const void* buffer, std::size_t count) {
+  off_t at = ::lseek(fd, 0, SEEK_CUR);
+  ssize_t written = HookedWrite(fd, buffer, count);
+  if (written < 0) return written;
+  if (g_landed.empty()) {
+    const auto* bytes = static_cast<const std::byte*>(buffer);
+    g_firstWrite.assign(bytes, bytes + written);
+  }
+  g_landed.push_back({at, static_cast<std::size_t>(written), false});
+  return written;
 }
 
-// A small sound is written at once, its header in the same write. A spliced one has its header
-// written alone, then up to a pipeful at a time. Through blocks, every write but the last ends on a
-// multiple of the block size in the destination: 256 KiB for a sound under 32 MiB, 1 MiB from there
-// on.
-TEST_F(ConversionTest, WritesHeaderFirstAndBlocksThatEndOnBlockBoundaries) {
-  std::vector<std::size_t> large = {44, 1048532};
-  large.insert(large.end(), 31, 1048576);
-  large.push_back(44);
-  const std::tuple<std::size_t, CopyPath, std::vector<std::size_t>> cases[] = {
-      {100, CopyPath::Spliced, {144}},
-      {600000, CopyPath::Spliced, {44, 600000}},
-      {600000, CopyPath::Refused, {44, 262100, 262144, 75756}},
-      {std::size_t{32} << 20, CopyPath::Refused, large},
+ssize_t RecordingSplice(int in, loff_t* offsetIn, int out, loff_t* offsetOut, std::size_t count,
+                        unsigned flags) {
+  int pipe = IsPipe(out) ? out : in;
+  if (count > PipeCapacity(pipe)) ++g_splicesOverAPipeful;
+  off_t at = ::lseek(out, 0, SEEK_CUR);
+  ssize_t moved = HookedSplice(in, offsetIn, out, offsetOut, count, flags);
+  if (moved > 0 && pipe == in) {
+    g_landed.push_back({at, static_cast<std::size_t>(moved), true});
+  }
+  return moved;
+}
+
+// The header goes first, at once with the samples of a small sound, alone before any that are
+// spliced. Through a block, every write but the last ends where a block ends in the destination,
+// so that the file is written in page-aligned pieces; a splice never asks for more than the pipe
+// holds. However the copy goes, every byte lands once, each call just after the one before.
+TEST_F(ConversionTest, WritesTheHeaderFirstThenWholeBlocksAndPipefuls) {
+  const std::pair<std::size_t, CopyPath> cases[] = {
+      {100, CopyPath::Spliced},           {600000, CopyPath::Spliced},
+      {3000000, CopyPath::Spliced},       {600000, CopyPath::Refused},
+      {3000000, CopyPath::RefusedMidway}, {std::size_t{32} << 20, CopyPath::Refused},
   };
-  for (const auto& [length, path, writes] : cases) {
+  for (const auto& [length, path] : cases) {
     SCOPED_TRACE(testing::Message() << length << " " << NameOf(path));
-    WriteFile(dir / "SOUND.RAW", PatternBytes(length));
-    g_writeSizes.clear();
+    std::vector<std::byte> samples = PatternBytes(length);
+    WriteFile(dir / "SOUND.RAW", samples);
+    g_landed.clear();
+    g_splicesOverAPipeful = 0;
     {
-      HookedCopy recording(path);
-      g_onDestination = &RecordWrite;
+      HookedCopy hooked(path);
+      FileCallsOverride recording({&HookedRead, &RecordingWrite, &SystemOpen, &RecordingSplice});
       ASSERT_TRUE(Convert("SOUND.RAW", "SOUND.WAV", 22000));
     }
-    EXPECT_EQ(g_writeSizes, writes);
+    std::vector<std::byte> header = ExpectedHeader(length, 22000);
+    ASSERT_FALSE(g_landed.empty());
+    ASSERT_FALSE(g_landed.front().spliced);
+    ASSERT_GE(g_firstWrite.size(), header.size());
+    EXPECT_EQ(std::vector(g_firstWrite.begin(),
+                          g_firstWrite.begin() + static_cast<std::ptrdiff_t>(header.size())),
+              header);
+    EXPECT_EQ(g_splicesOverAPipeful, 0);
+
+    off_t next = 0;
+    for (const DestinationCall& call : g_landed) {
+      EXPECT_EQ(call.at, next);
+      next += static_cast<off_t>(call.moved);
+    }
+    EXPECT_EQ(next, static_cast<off_t>(header.size() + length));
+    EXPECT_EQ(ReadFile(dir / "SOUND.WAV"), Concat(header, samples));
+
+    // The header written alone stands outside the blocks that follow it.
+    auto blocks = g_landed.begin();
+    if (g_landed.size() > 1 && g_firstWrite.size() == header.size()) ++blocks;
+    std::vector<DestinationCall> writes;
+    std::copy_if(blocks, g_landed.end(), std::back_inserter(writes),
+                 [](const DestinationCall& call) { return !call.spliced; });
+    if (writes.size() < 2) continue;
+    // The block is the largest write, as the first whole one is; the others but the last fill it.
+    std::size_t block =
+        std::max_element(writes.begin(), writes.end(), [](const auto& a, const auto& b) {
+          return a.moved < b.moved;
+        })->moved;
+    for (auto call = writes.begin(); call + 1 != writes.end(); ++call) {
+      EXPECT_EQ((static_cast<std::size_t>(call->at) + call->moved) % block, 0u)
+          << "a write of " << call->moved << " at " << call->at << ", blocks of " << block;
+    }
   }
 }
 
@@ -526,10 +591,10 @@ INSTANTIATE_TEST_SUITE_P(PathsAndFaults, CopyFaultTest,
                          testing::Combine(testing::Values(CopyPath::Spliced, CopyPath::Refused),
                                           testing::Values(Destination::Replacing, Destination::New),
                                           testing::ValuesIn(kCopyFaults)),
-                         [](const testing::TestParamInfo<CopyFaultCase>& info) {
-                           bool isNew = std::get<1>(info.param) == Destination::New;
-                           return std::string(NameOf(std::get<0>(info.param))) +
-                                  (isNew ? "_New_" : "_Replacing_") + std::get<2>(info.param).name;
+                         [](const testing::TestParamInfo<CopyFaultCase>& test) {
+                           bool isNew = std::get<1>(test.param) == Destination::New;
+                           return std::string(NameOf(std::get<0>(test.param))) +
+                                  (isNew ? "_New_" : "_Replacing_") + std::get<2>(test.param).name;
                          });
 
 struct Reservation {
@@ -637,7 +702,8 @@ TEST_F(ConversionTest, WritesTheHeaderThenTheSamplesAtEveryLengthAlongEveryPath)
         std::vector<std::byte> bytes = PatternBytes(length, static_cast<unsigned>(length));
         WriteFile(dir / name, bytes);
         std::size_t skipped = std::string_view(name).ends_with(".WAV") ? 44 : 0;
-        std::vector<std::byte> samples(bytes.begin() + std::min(skipped, length), bytes.end());
+        std::vector<std::byte> samples(
+            bytes.begin() + static_cast<std::ptrdiff_t>(std::min(skipped, length)), bytes.end());
         HookedCopy hooked(path);
 
         ASSERT_TRUE(Convert(name, "OUT.WAV", 11025));
@@ -996,8 +1062,8 @@ TEST_P(LeftoverPartTest, OnlyAnAbandonedPartIsRemoved) {
 INSTANTIATE_TEST_SUITE_P(Places, LeftoverPartTest,
                          testing::Values(PartPlace{"NoUnnamedFiles", false},
                                          PartPlace{"FuseMount", true}),
-                         [](const testing::TestParamInfo<PartPlace>& info) {
-                           return info.param.name;
+                         [](const testing::TestParamInfo<PartPlace>& test) {
+                           return test.param.name;
                          });
 
 // As root: a replaced output stays the user's it was, in its group, with its mode, set-id bits

@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         PieceCase{"OneByteOver", 32725, {{44, 32724}, {32768, 1}}},
         PieceCase{"TwoFullPieces", 32724 + 32768, {{44, 32724}, {32768, 32768}}},
         PieceCase{"ThreePieces", 32724 + 32768 + 1, {{44, 32724}, {32768, 32768}, {65536, 1}}}),
-    [](const testing::TestParamInfo<PieceCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<PieceCase>& test) { return test.param.name; });
 
 TEST_F(SoundImageTest, TooShortLoadsNothingAndReportsNothing) {
   WriteFile(dir / "NINE.RAW", PatternBytes(9));

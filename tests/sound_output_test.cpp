@@ -160,7 +160,8 @@ TEST_F(SoundOutputTest, PlaysTheDeclaredSamplesThatAreThere) {
     ASSERT_EQ(PlayWaveImage(Concat(ExpectedHeader(declared, 8000), samples)), std::nullopt);
     std::size_t played = std::min<std::size_t>(declared, samples.size());
     EXPECT_EQ(ReadFile(dir / "captured.raw"),
-              std::vector<std::byte>(samples.begin(), samples.begin() + played));
+              std::vector<std::byte>(samples.begin(),
+                                     samples.begin() + static_cast<std::ptrdiff_t>(played)));
   }
 }
 
@@ -186,7 +187,8 @@ TEST_F(SoundOutputTest, RefusesWhatIsNotAnEightBitMonoImage) {
   };
   for (const Corruption& c : corruptions) {
     std::vector<std::byte> image = Image(22000, PatternBytes(100));
-    std::transform(c.bytes.begin(), c.bytes.end(), image.begin() + c.offset,
+    std::transform(c.bytes.begin(), c.bytes.end(),
+                   image.begin() + static_cast<std::ptrdiff_t>(c.offset),
                    [](char b) { return static_cast<std::byte>(b); });
     expectRefused(image, c.what);
   }

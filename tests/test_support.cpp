@@ -101,7 +101,9 @@ WaveFileFacts ReadWaveFacts(const std::filesystem::path& path) {
   return facts;
 }
 
-std::vector<std::byte> ExpectedHeader(std::uint32_t dataLength, std::uint32_t sampleRate) {
+std::vector<std::byte> ExpectedHeader(std::size_t dataLength, std::uint32_t sampleRate) {
+  // A test's sound is far shorter than the 4 GiB the field can count.
+  auto length = static_cast<std::uint32_t>(dataLength);
   std::vector<std::byte> header;
   auto tag = [&](const char* text) {
     for (int i = 0; i < 4; ++i) header.push_back(static_cast<std::byte>(text[i]));
@@ -110,7 +112,7 @@ std::vector<std::byte> ExpectedHeader(std::uint32_t dataLength, std::uint32_t sa
     for (int i = 0; i < width; ++i) header.push_back(static_cast<std::byte>(value >> (8 * i)));
   };
   tag("RIFF");
-  number(dataLength + 36, 4);
+  number(length + 36, 4);
   tag("WAVE");
   tag("fmt ");
   number(16, 4);
@@ -121,7 +123,7 @@ std::vector<std::byte> ExpectedHeader(std::uint32_t dataLength, std::uint32_t sa
   number(1, 2);
   number(8, 2);
   tag("data");
-  number(dataLength, 4);
+  number(length, 4);
   return header;
 }
 

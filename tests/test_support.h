@@ -50,10 +50,10 @@ class ScopedCurrentDirectory {
   std::filesystem::path m_saved;
 };
 
-// Puts other read and write calls in place for the lifetime of the object.
 // The entries of a directory as they are spelled on disk, sorted.
 std::vector<std::string> NamesIn(const std::filesystem::path& directory);
 
+// Puts other read and write calls in place for the lifetime of the object.
 class FileCallsOverride {
  public:
   explicit FileCallsOverride(FileCalls calls);
@@ -74,7 +74,7 @@ struct WaveFileFacts {
 WaveFileFacts ReadWaveFacts(const std::filesystem::path& path);
 
 // The WAVE header the engine should write, built independently of it.
-std::vector<std::byte> ExpectedHeader(std::uint32_t dataLength, std::uint32_t sampleRate);
+std::vector<std::byte> ExpectedHeader(std::size_t dataLength, std::uint32_t sampleRate);
 std::vector<std::byte> Concat(std::vector<std::byte> a, const std::vector<std::byte>& b);
 
 bool RunningAsRoot();

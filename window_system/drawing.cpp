@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <algorithm>
+#include <cmath>
 
 namespace quavermill {
 
@@ -72,7 +73,7 @@ Font CreateFont(int height, int width, int /*escapement*/, int /*orientation*/, 
     // A face drawn narrower or wider than it was made, as the platform scales one.
     double natural = QFontMetricsF(font).averageCharWidth();
     if (natural > 0) {
-      font.setStretch(std::clamp(static_cast<int>(100 * width / natural + 0.5), 1, 4000));
+      font.setStretch(std::clamp(static_cast<int>(std::lround(100 * width / natural)), 1, 4000));
     }
   }
   return Font(font);

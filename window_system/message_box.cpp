@@ -11,7 +11,7 @@ namespace quavermill {
 namespace {
 
 QMessageBox::StandardButtons ButtonsFor(unsigned flags) {
-  switch (flags & 0x0F) {
+  switch (flags & MB_TYPEMASK) {
     case MB_OKCANCEL:
       return QMessageBox::Ok | QMessageBox::Cancel;
     case MB_YESNO:
@@ -22,7 +22,7 @@ QMessageBox::StandardButtons ButtonsFor(unsigned flags) {
 }
 
 QMessageBox::Icon IconFor(unsigned flags) {
-  switch (flags & 0xF0) {
+  switch (flags & MB_ICONMASK) {
     case MB_ICONSTOP:
       return QMessageBox::Critical;
     case MB_ICONQUESTION:

@@ -12,6 +12,9 @@ enum MessageBoxFlags : unsigned {
   MB_YESNO = 0x04,
   MB_ICONSTOP = 0x10,
   MB_ICONQUESTION = 0x20,
+  // A box's style holds its buttons in the low four bits and its icon in the next four.
+  MB_TYPEMASK = 0x0F,
+  MB_ICONMASK = 0xF0,
 };
 
 enum MessageBoxAnswer : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };

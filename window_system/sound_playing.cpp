@@ -54,6 +54,8 @@ bool IsUserInput(QEvent::Type type) {
 // the few inputs that may end it. A press is caught where it reaches a window, before the widget
 // under the mouse takes the focus from it.
 class PlayingFilter : public QObject {
+  Q_OBJECT
+
  public:
   PlayingFilter(QWidget* window, QWidget* exitButton, SoundPlayback& playback)
       : m_window(window), m_exitButton(exitButton), m_playback(playback) {
@@ -140,3 +142,5 @@ SoundPlayed sndPlaySound(QWidget* window, QWidget* exitButton, std::span<const s
 }
 
 }  // namespace quavermill
+
+#include "sound_playing.moc"

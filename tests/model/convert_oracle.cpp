@@ -88,7 +88,8 @@ class Resolver {
     // Whether ".." may undo a name that leads nowhere, as folding by spelling would, is not
     // settled: the model does not say.
     auto missing = [&](std::size_t from) {
-      bool undone = std::find(parts.begin() + from, parts.end(), "..") != parts.end();
+      bool undone = std::find(parts.begin() + static_cast<std::ptrdiff_t>(from), parts.end(),
+                              "..") != parts.end();
       return undone ? NotSure("'..' after a name that leads nowhere") : Missing();
     };
     for (std::size_t i = 0; i < parts.size(); ++i) {

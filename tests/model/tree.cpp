@@ -42,7 +42,7 @@ Node NodeAt(const std::filesystem::path& path) {
 // A short fingerprint of a file's bytes, so that a report shows which contents are alike.
 std::string Fingerprint(const std::string& bytes) {
   std::uint32_t hash = 2166136261u;
-  for (unsigned char c : bytes) hash = (hash ^ c) * 16777619u;
+  for (char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
   char text[16];
   std::snprintf(text, sizeof text, "#%08x", hash);
   return text;

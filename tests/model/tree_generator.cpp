@@ -147,7 +147,8 @@ void BatchGenerator::AddLink(const std::string& path, const std::string& target)
 }
 
 void BatchGenerator::GiveAway(const std::string& path) {
-  Check(::lchown((m_root / path).c_str(), 1000 + Below(50000), 1000 + Below(50000)) == 0,
+  Check(::lchown((m_root / path).c_str(), static_cast<uid_t>(1000 + Below(50000)),
+                 static_cast<gid_t>(1000 + Below(50000))) == 0,
         "give away " + path);
 }
 
@@ -352,15 +353,19 @@ ConvertCommand BatchGenerator::MakeCommand(const Tree& tree) {
     if (std::optional<std::string> back = ThroughALinkAndBack(tree)) command.files.push_back(*back);
   }
   for (std::size_t count = command.files.empty() ? 1 + Below(4) : Below(2); count > 0; --count) {
-    command.files.insert(command.files.begin() + Below(command.files.size() + 1), RandomFile(tree));
+    command.files.insert(
+        command.files.begin() + static_cast<std::ptrdiff_t>(Below(command.files.size() + 1)),
+        RandomFile(tree));
   }
   // A FILE named again, as a shell's patterns that overlap name it.
   if (Chance(0.15)) {
     std::string again = Pick(command.files);
     if (!again.starts_with('/') && Chance(0.5)) again = "./" + again;
-    command.files.insert(command.files.begin() + Below(command.files.size() + 1), again);
+    command.files.insert(
+        command.files.begin() + static_cast<std::ptrdiff_t>(Below(command.files.size() + 1)),
+        again);
   }
-  command.rate = Chance(0.7) ? Pick(kRates) : 1000 + Below(99000);
+  command.rate = Chance(0.7) ? Pick(kRates) : static_cast<std::uint32_t>(1000 + Below(99000));
   command.signedSamples = Chance(0.3);
   command.noClobber = Chance(0.25);
   if (Chance(0.3)) command.outputDirectory = RandomOutputDirectory(tree);
