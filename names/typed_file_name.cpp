@@ -25,7 +25,8 @@ OkListing ListingForOk(std::string_view typed) {
 
 std::optional<StartFile> FileToStartOn(std::string_view given) {
   std::optional<std::string> full = ExpandPath(given);
-  std::optional<std::string> found = full ? RegularFileAt(*full) : std::nullopt;
+  if (!full) return std::nullopt;
+  Result<std::string> found = RegularFileAt(*full);
   if (!found) return std::nullopt;
   PathParts parts = SplitPath(*found);
   return StartFile{std::move(parts.directory), parts.name + parts.extension};

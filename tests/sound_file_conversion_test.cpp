@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "engine/conversion_error.h"
+#include "engine/prepared_conversion.h"
 #include "platform/files/file_calls.h"
 #include "platform/files/interrupt_cleanup.h"
 #include "platform/files/unique_fd.h"
@@ -775,15 +776,16 @@ TEST_F(ConversionTest, ThatReplacesNothingKeepsAnEntryMadeDuringItsCopy) {
     SCOPED_TRACE(open == &SystemOpen ? "unnamed" : "named part");
     WriteFile(dir / "bell.raw", PatternBytes(100000));
     fs::remove(dir / "BELL.WAV");
-    std::optional<PreparedConversion> conversion = PrepareConversion(
+    ConversionResult<PreparedConversion> conversion = PrepareConversion(
         (dir / "bell.raw").string(), (dir / "BELL.WAV").string(), SampleEncoding::Unsigned);
     ASSERT_TRUE(conversion);
     conversion->replaceNothing = true;
     g_appearing = (dir / "BELL.WAV").string();
     HookedCopy hooked(CopyPath::Spliced, open);
     g_onDestination = &MakesTheDestination;
-    EXPECT_FALSE(CompleteConversion(*conversion, 22000));
-    EXPECT_EQ(Message(), "File I/O Error");
+    ConversionOutcome done = CompleteConversion(*conversion, 22000);
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.Error().code, ceIoError);
     EXPECT_EQ(ReadFile(dir / "BELL.WAV"), PatternBytes(7, 3));
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"BELL.WAV", "bell.raw"}));
   }
