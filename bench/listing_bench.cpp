@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform//directories/directory_entries.h"
+#include "platform/directories/directory_entries.h"
 #include "platform/directories/directory_snapshot.h"
 #include "ui/control_ids.h"
 #include "ui/listings.h"

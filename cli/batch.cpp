@@ -5,14 +5,13 @@
 
 #include "batch_outputs.h"
 #include "batch_sources.h"
-#include "engine/conversion_error.h"
-#include "engine/sound_file_conversion.h"
+#include "engine/batch_conversion.h"
+#include "engine/conversion_failure.h"
 #include "engine/sound_image.h"
 #include "failure_report.h"
 #include "names/paths.h"
 #include "platform/directories/current_directory.h"
 #include "platform/directories/directory_snapshot.h"
-#include "platform/files/failure_cause.h"
 #include "platform/sound/sound_output.h"
 #include "shell_quoting.h"
 #include "shown_paths.h"
@@ -22,17 +21,15 @@ namespace quavermill {
 namespace {
 
 // What became of one file: nothing to say, or a failure or a skip to report.
-struct Outcome {
+struct FileReport {
   std::optional<std::string> message;
   bool failed = false;
   std::optional<std::string> written = {};  // the output, as the user reads its path
   bool repeated = false;                    // the FILE names a source already converted
 };
 
-Outcome Done() { return {}; }
-Outcome Failure(std::string message) { return {std::move(message), true}; }
-// As cp has it, a source named twice is no failure: all that was asked is done.
-Outcome Repeated() { return {.message = {}, .repeated = true}; }
+FileReport Done() { return {}; }
+FileReport Failed(std::string message) { return {std::move(message), true}; }
 
 // The file a report is about, as typed and in full, and how the other paths in it read.
 struct Subject {
@@ -41,33 +38,14 @@ struct Subject {
   ShownPaths shown = {"", ""};
 };
 
-// The engine's message for its current code, with the cause that the system gave.
-Outcome EngineFailure(const Subject& subject) {
-  return Failure(WithCause(TakeConversionMessage(), LastFailureCause(), subject.file,
-                           subject.source, subject.shown));
-}
-
-// A name that no file can have fails as a file that cannot be opened.
-Outcome CannotOpen(const Subject& subject) {
-  SetConversionError(ceCannotOpen);
-  return EngineFailure(subject);
-}
-
-Outcome EngineOutcome(const Subject& subject) {
-  if (GetConversionError() == ceSuccess) return Done();
-  return EngineFailure(subject);
+// The engine's message for the code, with the cause that the system gave.
+FileReport EngineFailure(const Subject& subject, const ConversionFailure& failure) {
+  return Failed(WithCause(ErrorMessages[failure.code], failure.cause, subject.file, subject.source,
+                          subject.shown));
 }
 
 SampleEncoding EncodingOf(const BatchRequest& request) {
   return request.signedSamples ? SampleEncoding::Signed : SampleEncoding::Unsigned;
-}
-
-// The output would take the place of a file that the command reads, before or after.
-Outcome ReplacesASource(const std::string& destination, std::string_view source) {
-  SetConversionError(ceIoError);
-  return Failure(std::string(TakeConversionMessage()) + ": writing " +
-                 QuotedIfUnprintable(destination) + " would replace " +
-                 QuotedIfUnprintable(source) + ", a source of this command");
 }
 
 // An empty FILE names no file, as the system has it, where an empty path names the current
@@ -97,10 +75,10 @@ BatchSources SourcesOf(const BatchRequest& request,
   return sources;
 }
 
-// A path the names could not be expanded from: the system says why.
-Outcome Unreachable(const Subject& subject, const std::string& typed) {
-  NoteUnreachable(typed);
-  return CannotOpen(subject);
+// A path the names could not be expanded from fails as a file that cannot be opened; the system
+// says why.
+FileReport Unreachable(const Subject& subject, const std::string& typed) {
+  return EngineFailure(subject, {ceCannotOpen, UnreachableFailure(typed)});
 }
 
 // The output directory as a full path; nothing where it cannot be expanded, and then each file
@@ -112,54 +90,66 @@ std::optional<std::string> OutputDirectoryOf(const BatchRequest& request,
 }
 
 // What a convert command knows across its files.
-struct ConvertBatch {
-  const BatchRequest& request;
-  std::optional<std::string> outputDirectory;
-  BatchSources sources;
-  BatchOutputs outputs = {};
+class ConvertBatch final : public BatchLedger {
+ public:
+  ConvertBatch(const BatchRequest& request, std::optional<std::string> outputDirectory,
+               BatchSources sources)
+      : m_request(request),
+        m_outputDirectory(std::move(outputDirectory)),
+        m_sources(std::move(sources)),
+        m_rules{request.sampleRate, EncodingOf(request), request.noClobber, request.dryRun} {}
+
+  const BatchRequest& Request() const { return m_request; }
+  const std::optional<std::string>& OutputDirectory() const { return m_outputDirectory; }
+  const BatchRules& Rules() const { return m_rules; }
+
+  bool Repeats(const FileIdentity& source, const std::string& sourcePath,
+               const std::string& destination) override {
+    return m_outputs.Repeats(source, sourcePath, destination);
+  }
+  std::optional<std::string> SourceReplacedBy(const FileIdentity& replaced,
+                                              const std::string& writtenPath) override {
+    std::optional<std::string_view> source = m_sources.ReplacedBy(replaced, writtenPath);
+    if (!source) return std::nullopt;
+    return std::string(*source);
+  }
+  void NoteWritten(const std::string& destination) override { m_outputs.NoteWritten(destination); }
+  bool Written(const std::string& destination) override { return m_outputs.Written(destination); }
+
+ private:
+  const BatchRequest& m_request;
+  std::optional<std::string> m_outputDirectory;
+  BatchSources m_sources;
+  BatchOutputs m_outputs;
+  BatchRules m_rules;
 };
 
-// Decided as a real run decides, up to the write, which a dry run only rehearses; the outputs it
-// would have made are then there for the files after it.
-bool WriteOrRehearse(PreparedConversion& conversion, ConvertBatch& batch) {
-  if (!batch.request.dryRun) return CompleteConversion(conversion, batch.request.sampleRate);
-  if (!RehearseConversion(conversion)) return false;
-  batch.outputs.NoteWritten(conversion.destination);
-  return true;
+// What the user reads of what became of the file.
+FileReport ReportOf(const BatchFileOutcome& outcome, const Subject& subject,
+                    const BatchRequest& request) {
+  if (const auto* written = std::get_if<OutputWritten>(&outcome)) {
+    if (!request.verbose && !request.dryRun) return Done();
+    return {.message = {}, .written = subject.shown.Show(written->entry)};
+  }
+  // As cp has it, a source named twice is no failure: all that was asked is done.
+  if (std::holds_alternative<SourceRepeated>(outcome)) return {.message = {}, .repeated = true};
+  if (const auto* exists = std::get_if<OutputExists>(&outcome)) {
+    return {"skipped: " + QuotedIfUnprintable(subject.shown.Show(exists->entry)) + " exists",
+            false};
+  }
+  if (const auto* replacing = std::get_if<WouldReplaceSource>(&outcome)) {
+    return Failed(std::string(ErrorMessages[ceIoError]) + ": writing " +
+                  QuotedIfUnprintable(subject.shown.Show(replacing->destination)) +
+                  " would replace " + QuotedIfUnprintable(replacing->source) +
+                  ", a source of this command");
+  }
+  return EngineFailure(subject, std::get<ConversionFailure>(outcome));
 }
 
-// The batch's own rules, then the write: a FILE named twice, --no-clobber, and a source never
-// replaced.
-Outcome ConvertPrepared(PreparedConversion& conversion, const Subject& subject,
-                        ConvertBatch& batch) {
-  const BatchRequest& request = batch.request;
-  const std::optional<DestinationPlace>& place = conversion.place;
-  if (place && batch.outputs.Repeats(conversion.sound.file.Identity(), subject.source,
-                                     conversion.destination)) {
-    return Repeated();
-  }
-  bool exists =
-      place && (place->exists || (request.dryRun && batch.outputs.Written(conversion.destination)));
-  if (request.noClobber && exists) {
-    return {"skipped: " + QuotedIfUnprintable(subject.shown.Show(place->entry)) + " exists", false};
-  }
-  conversion.replaceNothing = request.noClobber;
-  std::optional<std::string_view> source = place ? batch.sources.ReplacedBy(*place) : std::nullopt;
-  if (source) return ReplacesASource(subject.shown.Show(conversion.destination), *source);
-  WriteOrRehearse(conversion, batch);
-  Outcome outcome = EngineOutcome(subject);
-  if (!outcome.failed && (request.verbose || request.dryRun)) {
-    // As cp -v names what it wrote: the entry the output now has.
-    outcome.written = subject.shown.Show(place->entry);
-  }
-  return outcome;
-}
-
-Outcome Convert(const std::string& file, const std::optional<std::string>& fullPath,
-                ConvertBatch& batch) {
-  const BatchRequest& request = batch.request;
-  const std::optional<std::string>& outputDirectory = batch.outputDirectory;
-  ClearFailureCause();
+FileReport Convert(const std::string& file, const std::optional<std::string>& fullPath,
+                   ConvertBatch& batch) {
+  const BatchRequest& request = batch.Request();
+  const std::optional<std::string>& outputDirectory = batch.OutputDirectory();
   if (!fullPath) return Unreachable({file}, file);
   if (request.outputDirectory && !outputDirectory) {
     return Unreachable({file, *fullPath}, *request.outputDirectory);
@@ -169,20 +159,18 @@ Outcome Convert(const std::string& file, const std::optional<std::string>& fullP
                   *fullPath,
                   {request.outputDirectory.value_or(SplitPath(file).directory),
                    outputDirectory.value_or(SplitPath(*fullPath).directory)}};
-  std::optional<PreparedConversion> conversion =
-      PrepareConversion(*fullPath, destination, EncodingOf(request));
-  if (!conversion) return EngineOutcome(subject);
-  return ConvertPrepared(*conversion, subject, batch);
+  return ReportOf(ConvertBatchFile(*fullPath, destination, batch.Rules(), batch), subject, request);
 }
 
-Outcome Play(const std::string& file, const BatchRequest& request) {
+FileReport Play(const std::string& file, const BatchRequest& request) {
   std::optional<std::string> path = FullPathOf(file, CurrentDirectory());
   if (!path) return Unreachable({file}, file);
-  std::optional<SoundImage> image = LoadSoundImage(*path, request.sampleRate, EncodingOf(request));
-  if (Outcome failure = EngineOutcome({file, *path}); failure.failed) return failure;
+  ConversionResult<std::optional<SoundImage>> image =
+      ReadSoundImage(*path, request.sampleRate, EncodingOf(request));
+  if (!image) return EngineFailure({file, *path}, image.Error());
   // Nothing comes back, without an error, for a sound too short to be worth playing.
-  if (!image) return Done();
-  if (std::optional<std::string> failure = PlayWaveImage(image->data())) return Failure(*failure);
+  if (!*image) return Done();
+  if (std::optional<std::string> failure = PlayWaveImage((*image)->data())) return Failed(*failure);
   return Done();
 }
 
@@ -196,12 +184,12 @@ int RunBatch(const BatchRequest& request, std::ostream& output, std::ostream& er
   std::vector<std::optional<std::string>> fullPaths;
   std::optional<std::string> current = converting ? CurrentDirectory() : std::nullopt;
   if (converting) fullPaths = FullPathsOf(request, current);
-  ConvertBatch batch{request, converting ? OutputDirectoryOf(request, current) : std::nullopt,
-                     converting ? SourcesOf(request, fullPaths) : BatchSources()};
+  ConvertBatch batch(request, converting ? OutputDirectoryOf(request, current) : std::nullopt,
+                     converting ? SourcesOf(request, fullPaths) : BatchSources());
   int status = 0;
   for (std::size_t i = 0; i < request.files.size(); ++i) {
     const std::string& file = request.files[i];
-    Outcome outcome = converting ? Convert(file, fullPaths[i], batch) : Play(file, request);
+    FileReport outcome = converting ? Convert(file, fullPaths[i], batch) : Play(file, request);
     if (outcome.failed) status = 1;
     if (outcome.repeated) {
       errors << "quavermill-cli: warning: source file " << ShellQuoted(file)

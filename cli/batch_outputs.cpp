@@ -1,7 +1,7 @@
 #include "batch_outputs.h"
 
-#include "platform//text/path_parts.h"
 #include "platform/directories/directory_snapshot.h"
+#include "platform/text/path_parts.h"
 
 namespace quavermill {
 

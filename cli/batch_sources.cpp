@@ -14,11 +14,10 @@ void BatchSources::Add(std::string_view named, const std::string& fullPath) {
   }
 }
 
-std::optional<std::string_view> BatchSources::ReplacedBy(const DestinationPlace& place) {
-  std::optional<FileIdentity> replaced = place.Replaced();
-  if (!replaced) return std::nullopt;
-  if (auto found = m_named.find(*replaced); found != m_named.end()) return found->second;
-  std::optional<std::string> folded = m_folding.FoldedPathOf(place.written->path);
+std::optional<std::string_view> BatchSources::ReplacedBy(const FileIdentity& replaced,
+                                                         const std::string& writtenPath) {
+  if (auto found = m_named.find(replaced); found != m_named.end()) return found->second;
+  std::optional<std::string> folded = m_folding.FoldedPathOf(writtenPath);
   if (!folded) return std::nullopt;
   auto found = m_namedByFoldedPath.find(*folded);
   if (found == m_namedByFoldedPath.end()) return std::nullopt;

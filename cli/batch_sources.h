@@ -6,7 +6,6 @@
 #include <unordered_map>
 
 #include "platform/directories/case_folding.h"
-#include "platform/files/destination_file.h"
 #include "platform/files/file_identity.h"
 
 namespace quavermill {
@@ -20,9 +19,10 @@ class BatchSources {
   // A file as the user named it (the name must outlive this), with the full path it stands for.
   void Add(std::string_view named, const std::string& fullPath);
 
-  // The source, as the user named it, that writing at the place would replace; nothing when it is
-  // none of them.
-  std::optional<std::string_view> ReplacedBy(const DestinationPlace& place);
+  // The source, as the user named it, that writing `writtenPath`, where the file `replaced` stands,
+  // would replace; nothing when it is none of them.
+  std::optional<std::string_view> ReplacedBy(const FileIdentity& replaced,
+                                             const std::string& writtenPath);
 
  private:
   std::unordered_map<FileIdentity, std::string_view, FileIdentityHash> m_named;

@@ -4,7 +4,7 @@
 
 namespace quavermill {
 
-std::string WithCause(std::string_view message, const FailureCause& cause, const std::string& file,
+std::string WithCause(std::string_view message, const Failure& cause, const std::string& file,
                       const std::string& source, const ShownPaths& shown) {
   std::string text(message);
   if (cause.reason.empty()) return text;

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files/failure_cause.h"
+#include "platform/files/failure.h"
 #include "shown_paths.h"
 
 namespace quavermill {
@@ -11,7 +11,7 @@ namespace quavermill {
 // The message, then the cause as coreutils gives it: "MESSAGE: PATH: REASON", the path left out
 // where it is the FILE the line is about (`file`, as typed, or `source`, its full path), since the
 // line begins with that. A path with control characters in it is quoted.
-std::string WithCause(std::string_view message, const FailureCause& cause, const std::string& file,
+std::string WithCause(std::string_view message, const Failure& cause, const std::string& file,
                       const std::string& source, const ShownPaths& shown);
 
 }  // namespace quavermill

@@ -4,10 +4,10 @@
 
 namespace quavermill {
 
-// Why the last engine operation failed. One value for the whole process; it stays set until the
-// caller takes its message. What the system said of it, and of which path, is beside it in
-// platform/failure_cause.h, cleared as each conversion or load starts, for a caller that shows
-// more than the message.
+// Why the last engine operation failed. One value for the whole process, set by ConvertSoundFile
+// and LoadSoundImage as they fail; it stays set until the caller takes its message. What the
+// system said of it, and of which path, comes back only from the calls that return a
+// ConversionFailure (conversion_failure.h), for a caller that shows more than the message.
 enum ConversionError : std::int16_t {
   ceSuccess = 0,
   ceCannotOpen = 1,
@@ -26,7 +26,7 @@ std::int16_t GetConversionError();
 // The message for the current code, in constant storage; the code is ceSuccess afterwards.
 const char* TakeConversionMessage();
 
-// For the engine's operations, when they fail.
+// For the operations that report through the code, when they fail.
 void SetConversionError(ConversionError error);
 
 }  // namespace quavermill

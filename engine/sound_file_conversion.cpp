@@ -8,13 +8,14 @@
 #include <string_view>
 
 #include "conversion_error.h"
-#include "platform//files/failure_cause.h"
 #include "platform/directories/directory_snapshot.h"
+#include "platform/files/destination_file.h"
 #include "platform/files/spliced_copy.h"
 #include "platform/system/system_memory.h"
 #include "platform/text/ascii_case.h"
 #include "platform/text/path_parts.h"
 #include "platform/text/utf8.h"
+#include "prepared_conversion.h"
 #include "sound_source.h"
 #include "wave_header.h"
 
@@ -38,10 +39,7 @@ constexpr std::int64_t kSpliceFrom = 64 << 10;
 // and without it: 1% slower at 64 KiB, 1% faster at 256 KiB, 4% at 1 MiB, a quarter from 64 MiB.
 constexpr std::int64_t kReserveFrom = 256 << 10;
 
-bool Failed(ConversionError error) {
-  SetConversionError(error);
-  return false;
-}
+ConversionFailure IoFailure(Failure cause) { return {ceIoError, std::move(cause)}; }
 
 // The character before the extension's dot is changed; in a name that is valid UTF-8, all the bytes
 // of that character, so that the name stays valid. Elsewhere the byte.
@@ -74,42 +72,43 @@ std::size_t BlockSizeFor(std::int64_t length) {
 // still to be written) are already in place, the block's start going to `position` in the
 // destination. Every write but the last ends at a multiple of the block size there: page-aligned
 // writes copy markedly faster.
-bool CopyThroughBlock(SoundSource& sound, std::int64_t remaining, std::span<std::byte> block,
-                      std::size_t filled, std::int64_t position, DestinationFile& output) {
+Outcome CopyThroughBlock(SoundSource& sound, std::int64_t remaining, std::span<std::byte> block,
+                         std::size_t filled, std::int64_t position, DestinationFile& output) {
   auto size = static_cast<std::int64_t>(block.size());
   do {
     std::int64_t room = size - position % size - static_cast<std::int64_t>(filled);
     auto piece = static_cast<std::size_t>(std::min(room, remaining));
-    if (!sound.ReadSamples(block.subspan(filled, piece))) return false;
-    if (!output.Write(block.first(filled + piece))) return false;
+    if (Outcome read = sound.ReadSamples(block.subspan(filled, piece)); !read) return read;
+    if (Outcome written = output.Write(block.first(filled + piece)); !written) return written;
     position += static_cast<std::int64_t>(filled + piece);
     remaining -= static_cast<std::int64_t>(piece);
     filled = 0;
   } while (remaining > 0);
-  return true;
+  return {};
 }
 
 // The plain copy, through one block allocated for it: the header first unless it is written
 // already, then the remaining samples from `position` in the destination on.
-ConversionError CopyBuffered(SoundSource& sound, const WaveHeader* header, std::int64_t remaining,
-                             std::int64_t position, DestinationFile& output) {
+ConversionOutcome CopyBuffered(SoundSource& sound, const WaveHeader* header, std::int64_t remaining,
+                               std::int64_t position, DestinationFile& output) {
   std::size_t filled = header ? kWaveHeaderSize : 0;
   std::size_t blockSize = BlockSizeFor(static_cast<std::int64_t>(filled) + remaining);
   std::unique_ptr<std::byte[]> block;
   try {
     block = std::make_unique_for_overwrite<std::byte[]>(blockSize);
   } catch (const std::bad_alloc&) {
-    return ceNoMemory;
+    return ConversionFailure{ceNoMemory, {}};
   }
   if (header) std::memcpy(block.get(), header->bytes.data(), kWaveHeaderSize);
-  bool copied =
+  Outcome copied =
       CopyThroughBlock(sound, remaining, {block.get(), blockSize}, filled, position, output);
-  return copied ? ceSuccess : ceIoError;
+  if (!copied) return IoFailure(copied.Error());
+  return {};
 }
 
 // The header, then the samples moved inside the kernel where both file systems allow it, and
 // where not, the rest through a block. Signed samples must pass through the program to be changed.
-ConversionError CopyAsWave(SoundSource& sound, std::int32_t sampleRate, DestinationFile& output) {
+ConversionOutcome CopyAsWave(SoundSource& sound, std::int32_t sampleRate, DestinationFile& output) {
   WaveHeader header;
   BuildWaveHeader(static_cast<std::int32_t>(sound.sampleLength), sampleRate, header);
   if (sound.sampleLength >= kReserveFrom) {
@@ -118,13 +117,16 @@ ConversionError CopyAsWave(SoundSource& sound, std::int32_t sampleRate, Destinat
   if (sound.signedSamples || sound.sampleLength < kSpliceFrom) {
     return CopyBuffered(sound, &header, sound.sampleLength, 0, output);
   }
-  if (!output.Write(std::as_bytes(std::span(header.bytes)))) return ceIoError;
+  if (Outcome written = output.Write(std::as_bytes(std::span(header.bytes))); !written) {
+    return IoFailure(written.Error());
+  }
   std::int64_t moved = 0;
-  switch (SpliceBytes(sound.file, output, sound.sampleLength, moved)) {
+  SpliceResult spliced = SpliceBytes(sound.file, output, sound.sampleLength, moved);
+  switch (spliced.outcome) {
     case SpliceOutcome::Copied:
-      return ceSuccess;
+      return {};
     case SpliceOutcome::Failed:
-      return ceIoError;
+      return IoFailure(std::move(spliced.failure));
     case SpliceOutcome::Refused:
       break;
   }
@@ -134,18 +136,13 @@ ConversionError CopyAsWave(SoundSource& sound, std::int32_t sampleRate, Destinat
 
 }  // namespace
 
-std::optional<PreparedConversion> PrepareConversion(const std::string& sourcePath,
-                                                    const std::string& destinationPath,
-                                                    SampleEncoding encoding) {
-  std::optional<SoundSource> sound = OpenSoundSource(sourcePath, encoding);
-  if (!sound) {
-    SetConversionError(ceCannotOpen);
-    return std::nullopt;
-  }
+ConversionResult<PreparedConversion> PrepareConversion(const std::string& sourcePath,
+                                                       const std::string& destinationPath,
+                                                       SampleEncoding encoding) {
+  Result<SoundSource> sound = OpenSoundSource(sourcePath, encoding);
+  if (!sound) return ConversionFailure{ceCannotOpen, sound.Error()};
   if (sound->sampleLength > kMaxWaveDataLength) {
-    NoteFailure(sourcePath, "too long for a WAVE file");
-    SetConversionError(ceIoError);
-    return std::nullopt;
+    return IoFailure({sourcePath, "too long for a WAVE file"});
   }
   PreparedConversion conversion{std::move(*sound), destinationPath,
                                 FindDestinationPlace(TransitionalSnapshot(), destinationPath)};
@@ -158,32 +155,35 @@ std::optional<PreparedConversion> PrepareConversion(const std::string& sourcePat
   return conversion;
 }
 
-bool RehearseConversion(const PreparedConversion& conversion) {
-  if (!conversion.place || !DestinationFile::CouldCreate(*conversion.place)) {
-    return Failed(ceIoError);
+ConversionOutcome RehearseConversion(const PreparedConversion& conversion) {
+  if (!conversion.place) return IoFailure(conversion.place.Error());
+  if (Outcome possible = DestinationFile::CouldCreate(*conversion.place); !possible) {
+    return IoFailure(possible.Error());
   }
-  return true;
+  return {};
 }
 
-bool CompleteConversion(PreparedConversion& conversion, std::int32_t sampleRate) {
-  SoundSource& sound = conversion.sound;
-  if (!conversion.place) return Failed(ceIoError);
-  std::optional<DestinationFile> output = DestinationFile::Create(*conversion.place);
-  if (!output) return Failed(ceIoError);
+ConversionOutcome CompleteConversion(PreparedConversion& conversion, std::int32_t sampleRate) {
+  if (!conversion.place) return IoFailure(conversion.place.Error());
+  Result<DestinationFile> output = DestinationFile::Create(*conversion.place);
+  if (!output) return IoFailure(output.Error());
   if (conversion.replaceNothing) output->ReplaceNothing();
 
-  ConversionError copied = CopyAsWave(sound, sampleRate, *output);
-  if (copied == ceSuccess && !output->Commit()) copied = ceIoError;
-  if (copied != ceSuccess) return Failed(copied);
-  return true;
+  if (ConversionOutcome copied = CopyAsWave(conversion.sound, sampleRate, *output); !copied) {
+    return copied;
+  }
+  if (Outcome committed = output->Commit(); !committed) return IoFailure(committed.Error());
+  return {};
 }
 
 bool ConvertSoundFile(const std::string& sourcePath, const std::string& destinationPath,
                       std::int32_t sampleRate, SampleEncoding encoding) {
-  ClearFailureCause();
-  std::optional<PreparedConversion> conversion =
+  ConversionResult<PreparedConversion> conversion =
       PrepareConversion(sourcePath, destinationPath, encoding);
-  return conversion && CompleteConversion(*conversion, sampleRate);
+  ConversionOutcome done =
+      conversion ? CompleteConversion(*conversion, sampleRate) : conversion.Error();
+  if (!done) SetConversionError(done.Error().code);
+  return static_cast<bool>(done);
 }
 
 }  // namespace quavermill

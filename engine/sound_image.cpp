@@ -5,7 +5,6 @@
 #include <new>
 
 #include "conversion_error.h"
-#include "platform/files/failure_cause.h"
 #include "platform/system/system_memory.h"
 #include "sound_source.h"
 #include "wave_header.h"
@@ -17,20 +16,17 @@ namespace {
 // No read crosses a multiple of this offset in the image.
 constexpr std::size_t kReadStretch = 32768;
 
-std::optional<SoundImage> Failed(ConversionError error) {
-  SetConversionError(error);
-  return std::nullopt;
-}
+ConversionFailure NoMemory() { return {ceNoMemory, {}}; }
 
 // The samples go straight into the image, with no buffer between.
-bool ReadSamples(SoundSource& sound, std::span<std::byte> image) {
+Outcome ReadSamples(SoundSource& sound, std::span<std::byte> image) {
   std::size_t offset = kWaveHeaderSize;
   while (offset < image.size()) {
     std::size_t end = std::min(image.size(), (offset / kReadStretch + 1) * kReadStretch);
-    if (!sound.ReadSamples(image.subspan(offset, end - offset))) return false;
+    if (Outcome read = sound.ReadSamples(image.subspan(offset, end - offset)); !read) return read;
     offset = end;
   }
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -43,24 +39,36 @@ std::optional<SoundImage> SoundImage::Allocate(std::size_t size) {
   }
 }
 
-std::optional<SoundImage> LoadSoundImage(const std::string& path, std::int32_t sampleRate,
-                                         SampleEncoding encoding) {
-  ClearFailureCause();
-  std::optional<SoundSource> sound = OpenSoundSource(path, encoding);
-  if (!sound) return Failed(ceCannotOpen);
-  if (sound->sampleLength < kMinimumSampleLength) return std::nullopt;
+ConversionResult<std::optional<SoundImage>> ReadSoundImage(const std::string& path,
+                                                           std::int32_t sampleRate,
+                                                           SampleEncoding encoding) {
+  Result<SoundSource> sound = OpenSoundSource(path, encoding);
+  if (!sound) return ConversionFailure{ceCannotOpen, sound.Error()};
+  if (sound->sampleLength < kMinimumSampleLength) return std::optional<SoundImage>();
   std::int64_t imageSize = static_cast<std::int64_t>(kWaveHeaderSize) + sound->sampleLength;
   if (sound->sampleLength > kMaxWaveDataLength || imageSize > AvailableMemoryBytes()) {
-    return Failed(ceNoMemory);
+    return NoMemory();
   }
   std::optional<SoundImage> image = SoundImage::Allocate(static_cast<std::size_t>(imageSize));
-  if (!image) return Failed(ceNoMemory);
+  if (!image) return NoMemory();
 
   WaveHeader header;
   BuildWaveHeader(static_cast<std::int32_t>(sound->sampleLength), sampleRate, header);
   std::memcpy(image->data().data(), header.bytes.data(), kWaveHeaderSize);
-  if (!ReadSamples(*sound, image->data())) return Failed(ceIoError);
+  if (Outcome read = ReadSamples(*sound, image->data()); !read) {
+    return ConversionFailure{ceIoError, read.Error()};
+  }
   return image;
+}
+
+std::optional<SoundImage> LoadSoundImage(const std::string& path, std::int32_t sampleRate,
+                                         SampleEncoding encoding) {
+  ConversionResult<std::optional<SoundImage>> image = ReadSoundImage(path, sampleRate, encoding);
+  if (!image) {
+    SetConversionError(image.Error().code);
+    return std::nullopt;
+  }
+  return std::move(*image);
 }
 
 }  // namespace quavermill

@@ -7,7 +7,8 @@
 #include <span>
 #include <string>
 
-#include "sound_source.h"
+#include "conversion_failure.h"
+#include "sample_encoding.h"
 
 namespace quavermill {
 
@@ -36,5 +37,11 @@ inline constexpr std::int64_t kMinimumSampleLength = 10;
 // ceNoMemory or ceIoError).
 std::optional<SoundImage> LoadSoundImage(const std::string& path, std::int32_t sampleRate,
                                          SampleEncoding encoding = SampleEncoding::Unsigned);
+
+// The same, handing back why it failed, with what the system said of which path, and leaving
+// ConversionError alone.
+ConversionResult<std::optional<SoundImage>> ReadSoundImage(
+    const std::string& path, std::int32_t sampleRate,
+    SampleEncoding encoding = SampleEncoding::Unsigned);
 
 }  // namespace quavermill

@@ -25,7 +25,8 @@ OkListing ListingForOk(DirectorySnapshot& snapshot, std::string_view typed) {
 
 std::optional<StartFile> FileToStartOn(DirectorySnapshot& snapshot, std::string_view given) {
   std::optional<std::string> full = ExpandPath(snapshot, given);
-  std::optional<std::string> found = full ? RegularFileAt(snapshot, *full) : std::nullopt;
+  if (!full) return std::nullopt;
+  Result<std::string> found = RegularFileAt(snapshot, *full);
   if (!found) return std::nullopt;
   PathParts parts = SplitPath(*found);
   return StartFile{std::move(parts.directory), parts.name + parts.extension};

@@ -22,7 +22,7 @@ class CasePathTest : public testing::Test {
     return ResolveExistingPath(snapshot, (dir / relative).string());
   }
   std::optional<std::string> Creation(const std::string& relative) {
-    std::optional<CreationPath> found = FindCreationPath(snapshot, (dir / relative).string());
+    Result<CreationPath> found = FindCreationPath(snapshot, (dir / relative).string());
     if (!found) return std::nullopt;
     return found->path;
   }

@@ -74,9 +74,9 @@ class DirectorySnapshotTest : public testing::Test {
   }
   void MakeOwnEntry(
       const std::string& name, const std::function<void()>& meanwhile = [] {}) {
-    std::optional<DestinationPlace> place = FindDestinationPlace(*snapshot, Dir() + name);
+    Result<DestinationPlace> place = FindDestinationPlace(*snapshot, Dir() + name);
     ASSERT_TRUE(place);
-    std::optional<DestinationFile> file = DestinationFile::Create(*place);
+    Result<DestinationFile> file = DestinationFile::Create(*place);
     ASSERT_TRUE(file);
     meanwhile();
     ASSERT_TRUE(file->Commit());

@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string_view>
@@ -22,6 +24,7 @@
 #include <utility>
 
 #include "engine/conversion_error.h"
+#include "engine/prepared_conversion.h"
 #include "platform/files/file_calls.h"
 #include "platform/files/interrupt_cleanup.h"
 #include "platform/system/unique_fd.h"
@@ -841,17 +844,71 @@ TEST_F(ConversionTest, ThatReplacesNothingKeepsAnEntryMadeDuringItsCopy) {
     SCOPED_TRACE(open == &SystemOpen ? "unnamed" : "named part");
     WriteFile(dir / "bell.raw", PatternBytes(100000));
     fs::remove(dir / "BELL.WAV");
-    std::optional<PreparedConversion> conversion = PrepareConversion(
+    ConversionResult<PreparedConversion> conversion = PrepareConversion(
         (dir / "bell.raw").string(), (dir / "BELL.WAV").string(), SampleEncoding::Unsigned);
     ASSERT_TRUE(conversion);
     conversion->replaceNothing = true;
     g_appearing = (dir / "BELL.WAV").string();
     HookedCopy hooked(CopyPath::Spliced, open);
     g_onDestination = &MakesTheDestination;
-    EXPECT_FALSE(CompleteConversion(*conversion, 22000));
-    EXPECT_EQ(Message(), "File I/O Error");
+    ConversionOutcome done = CompleteConversion(*conversion, 22000);
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.Error().code, ceIoError);
     EXPECT_EQ(ReadFile(dir / "BELL.WAV"), PatternBytes(7, 3));
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"BELL.WAV", "bell.raw"}));
+  }
+}
+
+// Each failure comes back from the step that failed with that step's path and the system's
+// reason, not the paths the caller gave: the report names the directory that is missing, the
+// file a link leads to.
+TEST_F(ConversionTest, AFailureCarriesThePathOfTheStepThatFailed) {
+  struct Case {
+    const char* name;
+    std::function<void(const TempDir&)> make;
+    const char* destination;
+    ConversionError code;
+    const char* failedPath;  // within the directory
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"missing source", [](const TempDir&) {}, "BELL.WAV", ceCannotOpen, "bell.raw",
+       std::strerror(ENOENT)},
+      {"source is a directory", [](const TempDir& d) { fs::create_directory(d / "bell.raw"); },
+       "BELL.WAV", ceCannotOpen, "bell.raw", std::strerror(EISDIR)},
+      {"missing output directory", [](const TempDir& d) { WriteFile(d / "bell.raw", {}); },
+       "NOWHERE/BELL.WAV", ceIoError, "NOWHERE/", std::strerror(ENOENT)},
+      {"output is a directory",
+       [](const TempDir& d) {
+         WriteFile(d / "bell.raw", {});
+         fs::create_directory(d / "BELL.WAV");
+       },
+       "BELL.WAV", ceIoError, "BELL.WAV", std::strerror(EISDIR)},
+      {"output links to a FIFO",
+       [](const TempDir& d) {
+         WriteFile(d / "bell.raw", {});
+         ASSERT_EQ(::mkfifo((d / "PIPE").c_str(), 0600), 0);
+         fs::create_symlink("PIPE", d / "BELL.WAV");
+       },
+       "BELL.WAV", ceIoError, "PIPE", "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir each;
+    c.make(each);
+    ConversionResult<PreparedConversion> prepared =
+        PrepareConversion((each / "bell.raw").string(), (each / c.destination).string());
+    std::optional<ConversionFailure> failure;
+    if (!prepared) {
+      failure = prepared.Error();
+    } else if (ConversionOutcome done = CompleteConversion(*prepared, 22000); !done) {
+      failure = done.Error();
+    }
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code, c.code);
+    EXPECT_EQ(failure->cause.path, (each / c.failedPath).string());
+    EXPECT_EQ(failure->cause.reason, c.reason);
+    EXPECT_EQ(GetConversionError(), ceSuccess);
   }
 }
 

@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "directory_snapshot.h"
-#include "platform/files/failure_cause.h"
 #include "platform/text/path_parts.h"
 
 namespace quavermill {
@@ -28,16 +27,8 @@ int ErrorAt(const std::string& directory, std::string_view name) {
   return ::lstat(Join(directory, name).c_str(), &info) == 0 ? ENOENT : errno;
 }
 
-}  // namespace
-
-std::optional<std::string> ResolveExistingPath(DirectorySnapshot& snapshot,
-                                               const std::string& path) {
-  int ignored;
-  return ResolveExistingPath(snapshot, path, ignored);
-}
-
-std::optional<std::string> ResolveExistingPath(DirectorySnapshot& snapshot, const std::string& path,
-                                               int& error) {
+std::optional<std::string> ResolveWithError(DirectorySnapshot& snapshot, const std::string& path,
+                                            int& error) {
   // Most often the directory is spelled as stored, and only the last name may not be (or names
   // nothing yet): the directory as spelled is searched for that name alone, and a name spelled
   // exactly needs no search.
@@ -79,20 +70,32 @@ std::optional<std::string> ResolveExistingPath(DirectorySnapshot& snapshot, cons
   return resolved;
 }
 
-std::optional<CreationPath> FindCreationPath(DirectorySnapshot& snapshot, const std::string& path) {
+}  // namespace
+
+std::optional<std::string> ResolveExistingPath(DirectorySnapshot& snapshot,
+                                               const std::string& path) {
+  int ignored;
+  return ResolveWithError(snapshot, path, ignored);
+}
+
+Result<std::string> ResolveExistingPathOrFailure(DirectorySnapshot& snapshot,
+                                                 const std::string& path) {
+  int error = 0;
+  std::optional<std::string> resolved = ResolveWithError(snapshot, path, error);
+  if (!resolved) return FailureOf(path, error);
+  return std::move(*resolved);
+}
+
+Result<CreationPath> FindCreationPath(DirectorySnapshot& snapshot, const std::string& path) {
   std::string name(NameOf(path));
-  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  if (name.empty() || name == "." || name == "..") return Failure{path, {}};
   std::string directory = DirectoryOf(path);
   // A directory that exists as spelled is its own resolution, and is searched for the name alone.
   NameSearch search = snapshot.FindEntry(directory, name);
   if (!search.directoryFound) {
-    int error;
-    std::optional<std::string> resolved = ResolveExistingPath(snapshot, directory, error);
-    if (!resolved) {
-      NoteFailure(directory, error);
-      return std::nullopt;
-    }
-    directory = *resolved;
+    Result<std::string> resolved = ResolveExistingPathOrFailure(snapshot, directory);
+    if (!resolved) return resolved.Error();
+    directory = std::move(*resolved);
     search = snapshot.FindEntry(directory, name);
   }
   if (!search.entry) return CreationPath{Join(directory, name), false};

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "directory_snapshot.h"
+#include "platform/files/failure.h"
 
 namespace quavermill {
 
@@ -16,18 +17,19 @@ namespace quavermill {
 // trailing "/" stays, so that only a directory can be opened by it.
 std::optional<std::string> ResolveExistingPath(DirectorySnapshot& snapshot,
                                                const std::string& path);
-// The same, with the error of the step that found nothing where it fails: the system's reason for
-// the first name that matched no entry (a permission, a name that is not a directory, ENOENT).
-std::optional<std::string> ResolveExistingPath(DirectorySnapshot& snapshot, const std::string& path,
-                                               int& error);
+// The same, or where it fails, the path with the system's reason for the first name that matched
+// no entry (a permission, a name that is not a directory, ENOENT).
+Result<std::string> ResolveExistingPathOrFailure(DirectorySnapshot& snapshot,
+                                                 const std::string& path);
 
 // Where a file of that path is to be created: its directory must exist; its name is the existing
-// entry it matches, or else the name as given; and whether an entry is there to be replaced.
+// entry it matches, or else the name as given; and whether an entry is there to be replaced. The
+// failure has no reason where the path names no file at all ("", ".", a trailing "/").
 struct CreationPath {
   std::string path;
   bool exists;
 };
-std::optional<CreationPath> FindCreationPath(DirectorySnapshot& snapshot, const std::string& path);
+Result<CreationPath> FindCreationPath(DirectorySnapshot& snapshot, const std::string& path);
 
 // What the path names, found as above, with a link in its last component not followed: what ".."
 // after it steps back over, as the system walks a path.

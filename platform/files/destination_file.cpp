@@ -14,7 +14,6 @@
 #include <cstring>
 #include <utility>
 
-#include "failure_cause.h"
 #include "file_calls.h"
 #include "interrupt_cleanup.h"
 #include "leftover_parts.h"
@@ -122,43 +121,33 @@ bool NameUnnamed(int fd, const std::string& directory, std::string& temporaryPat
 namespace {
 
 // What stands at the place may be replaced: nothing, or a file that may be written.
-bool MayReplace(const DestinationPlace& place) {
-  if (!place.written) return false;
+Outcome MayReplace(const DestinationPlace& place) {
+  if (!place.written) return place.written.Error();
   const Written& written = *place.written;
   const std::optional<struct stat>& existing = written.replaced;
-  if (existing && S_ISDIR(existing->st_mode)) {
-    NoteFailure(written.path, EISDIR);
-    return false;
-  }
-  if (existing && ::access(written.path.c_str(), W_OK) != 0) {
-    NoteFailure(written.path, errno);
-    return false;
-  }
-  return true;
+  if (existing && S_ISDIR(existing->st_mode)) return FailureOf(written.path, EISDIR);
+  if (existing && ::access(written.path.c_str(), W_OK) != 0) return FailureOf(written.path, errno);
+  return {};
 }
 
 }  // namespace
 
-bool DestinationFile::CouldCreate(const DestinationPlace& place) {
-  if (!MayReplace(place)) return false;
+Outcome DestinationFile::CouldCreate(const DestinationPlace& place) {
+  if (Outcome replaceable = MayReplace(place); !replaceable) return replaceable;
   std::string directory = DirectoryOf(place.written->path);
-  if (::access(PathOrDot(directory), W_OK | X_OK) == 0) return true;
-  NoteFailure(directory, errno);
-  return false;
+  if (::access(PathOrDot(directory), W_OK | X_OK) == 0) return {};
+  return FailureOf(directory, errno);
 }
 
-std::optional<DestinationFile> DestinationFile::Create(const DestinationPlace& place) {
-  if (!MayReplace(place)) return std::nullopt;
+Result<DestinationFile> DestinationFile::Create(const DestinationPlace& place) {
+  if (Outcome replaceable = MayReplace(place); !replaceable) return replaceable.Error();
   const Written& written = *place.written;
   const std::optional<struct stat>& existing = written.replaced;
   std::string directory = DirectoryOf(written.path);
   std::string temporaryPath;
   UniqueFd fd = CreateUnnamed(directory);
   if (!fd.IsOpen()) fd = CreateNamedTemporary(directory, temporaryPath);
-  if (!fd.IsOpen()) {
-    NoteFailure(directory, errno);
-    return std::nullopt;
-  }
+  if (!fd.IsOpen()) return FailureOf(directory, errno);
   // A link that leads nowhere is an entry all the same, which only a rename replaces.
   DestinationFile file(std::move(fd), std::move(temporaryPath), written.path,
                        written.replacesEntry);
@@ -205,50 +194,42 @@ void DestinationFile::Reserve(std::int64_t length) {
   (void)ActiveFileCalls().fallocate(m_fd.Get(), FALLOC_FL_KEEP_SIZE, 0, length);
 }
 
-bool DestinationFile::Write(std::span<const std::byte> bytes) {
+Outcome DestinationFile::Write(std::span<const std::byte> bytes) {
   while (!bytes.empty()) {
     ssize_t count = ActiveFileCalls().write(m_fd.Get(), bytes.data(), bytes.size());
     if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) {
-      NoteFailure(m_finalPath, errno);
-      return false;
-    }
+    if (count <= 0) return FailureOf(m_finalPath, errno);
     bytes = bytes.subspan(static_cast<std::size_t>(count));
   }
-  return true;
+  return {};
 }
 
-bool DestinationFile::Commit() {
+Outcome DestinationFile::Commit() {
   if (m_temporaryPath.empty()) return CommitUnnamed();
   if (!m_fd.Close() || !Rename(m_temporaryPath, m_finalPath, m_mayReplace)) {
-    NoteFailure(m_finalPath, errno);
-    return false;
+    return FailureOf(m_finalPath, errno);
   }
   m_temporaryPath.clear();
   g_unfinishedPart.Forget();
   if (m_keepsListedKind) m_directories->NoteNewEntry(m_finalPath, m_replaces);
-  return true;
+  return {};
 }
 
 // A new destination gets the file's name at once: a link never replaces anything, so an entry that
 // someone made there meanwhile makes it take the hidden name and the rename instead.
-bool DestinationFile::CommitUnnamed() {
+Outcome DestinationFile::CommitUnnamed() {
   if (!m_replaces && LinkUnnamed(m_fd.Get(), m_finalPath)) {
     if (!m_fd.Close()) {
-      NoteFailure(m_finalPath, errno);
+      Failure failure = FailureOf(m_finalPath, errno);
       ::unlink(m_finalPath.c_str());
-      return false;
+      return failure;
     }
     m_directories->NoteNewEntry(m_finalPath, false);
-    return true;
+    return {};
   }
-  if (!m_mayReplace) {
-    NoteFailure(m_finalPath, m_replaces ? EEXIST : errno);
-    return false;
-  }
+  if (!m_mayReplace) return FailureOf(m_finalPath, m_replaces ? EEXIST : errno);
   if (!NameUnnamed(m_fd.Get(), DirectoryOf(m_finalPath), m_temporaryPath)) {
-    NoteFailure(m_finalPath, errno);
-    return false;
+    return FailureOf(m_finalPath, errno);
   }
   return Commit();
 }

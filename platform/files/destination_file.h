@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 
@@ -25,10 +24,10 @@ class DestinationFile {
   // directory or read-only, or when it is a link that someone else may have planted: in a shared
   // (sticky, world-writable) directory, a link is followed only if it belongs to the user or to
   // the directory's owner, as the kernel's protected_symlinks rule has it.
-  static std::optional<DestinationFile> Create(const DestinationPlace& place);
+  static Result<DestinationFile> Create(const DestinationPlace& place);
   // Whether Create would put a file at the place, asked without making anything: the same checks,
-  // and whether the directory may be written, failing as Create would with the failure noted.
-  static bool CouldCreate(const DestinationPlace& place);
+  // and whether the directory may be written, failing as Create would.
+  static Outcome CouldCreate(const DestinationPlace& place);
 
   DestinationFile(DestinationFile&& other) noexcept;
   DestinationFile& operator=(DestinationFile&&) = delete;
@@ -41,16 +40,16 @@ class DestinationFile {
   // Reserves room for a file of `length` bytes before it is written, where that makes writing it
   // faster; the writes still tell whether the room was there.
   void Reserve(std::int64_t length);
-  // True only when every byte was written.
-  bool Write(std::span<const std::byte> bytes);
+  // Done only when every byte was written.
+  Outcome Write(std::span<const std::byte> bytes);
   // Puts the written file in the destination's place; on failure the destination is as it was.
-  bool Commit();
+  Outcome Commit();
   // Commit then fails rather than replace an entry that someone else made meanwhile.
   void ReplaceNothing() { m_mayReplace = false; }
 
  private:
   DestinationFile(UniqueFd fd, std::string temporaryPath, std::string finalPath, bool replaces);
-  bool CommitUnnamed();
+  Outcome CommitUnnamed();
 
   UniqueFd m_fd;
   std::string m_temporaryPath;  // the hidden name while one exists; empty once committed

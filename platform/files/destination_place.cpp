@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <climits>
 
-#include "failure_cause.h"
 #include "platform/directories/case_path.h"
 #include "platform/text/path_parts.h"
 
@@ -28,7 +27,7 @@ using Written = DestinationPlace::Written;
 // A link is followed, so that converting through it replaces the file it points to, not the link;
 // a link that leads nowhere is itself replaced. Nothing for a link that may not be followed, or
 // that leads to anything but a file or a directory.
-std::optional<Written> FollowPermittedLinks(const std::string& path) {
+Result<Written> FollowPermittedLinks(const std::string& path) {
   std::string current = path;
   for (int hop = 0; hop < kMaxLinkHops; ++hop) {
     struct stat info;
@@ -39,27 +38,19 @@ std::optional<Written> FollowPermittedLinks(const std::string& path) {
       // A file put in place of a device, a FIFO or a socket that a link leads to would do away
       // with it; a directory fails as one.
       if (hop > 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-        NoteFailure(current, "not a regular file");
-        return std::nullopt;
+        return Failure{current, "not a regular file"};
       }
       return Written{current, true, info};
     }
     // As the kernel refuses such a link.
-    if (!MayFollow(current, info)) {
-      NoteFailure(current, EACCES);
-      return std::nullopt;
-    }
+    if (!MayFollow(current, info)) return FailureOf(current, EACCES);
     char target[PATH_MAX];
     ssize_t length = ::readlink(current.c_str(), target, sizeof target - 1);
-    if (length < 0) {
-      NoteFailure(current, errno);
-      return std::nullopt;
-    }
+    if (length < 0) return FailureOf(current, errno);
     std::string next(target, static_cast<std::size_t>(length));
     current = next.starts_with('/') ? next : DirectoryOf(current) + next;
   }
-  NoteFailure(path, ELOOP);
-  return std::nullopt;
+  return FailureOf(path, ELOOP);
 }
 
 }  // namespace
@@ -79,15 +70,15 @@ std::optional<FileIdentity> DestinationPlace::Reached() const {
 }
 
 // Its entry found without regard to case, and links followed as far as they may be.
-std::optional<DestinationPlace> FindDestinationPlace(DirectorySnapshot& directories,
-                                                     const std::string& path) {
-  std::optional<CreationPath> found = FindCreationPath(directories, path);
-  if (!found) return std::nullopt;
+Result<DestinationPlace> FindDestinationPlace(DirectorySnapshot& directories,
+                                              const std::string& path) {
+  Result<CreationPath> found = FindCreationPath(directories, path);
+  if (!found) return found.Error();
   if (!found->exists) {
     Written written{found->path, false, std::nullopt};
     return DestinationPlace{std::move(found->path), false, std::move(written), &directories};
   }
-  std::optional<Written> written = FollowPermittedLinks(found->path);
+  Result<Written> written = FollowPermittedLinks(found->path);
   return DestinationPlace{std::move(found->path), true, std::move(written), &directories};
 }
 

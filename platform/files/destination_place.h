@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "failure.h"
 #include "file_identity.h"
 
 namespace quavermill {
@@ -16,14 +17,14 @@ class DirectorySnapshot;
 struct DestinationPlace {
   std::string entry;  // the entry the path means, found without regard to case, or the new name
   bool exists;        // an entry stands there, a link that leads nowhere included
-  // The file written and the one it replaces, links followed; nothing where a link may not be
+  // The file written and the one it replaces, links followed; why not where a link may not be
   // followed, or leads to a device, a FIFO or a socket.
   struct Written {
     std::string path;
     bool replacesEntry;  // an entry stands at the path, which only a rename replaces
     std::optional<struct stat> replaced;
   };
-  std::optional<Written> written;
+  Result<Written> written;
   // What the place was found in, and what the file put there tells of it.
   DirectorySnapshot* directories;
 
@@ -34,8 +35,8 @@ struct DestinationPlace {
   std::optional<FileIdentity> Reached() const;
 };
 
-// Nothing where no file of that path can be created: its directory is missing, or it names none.
-std::optional<DestinationPlace> FindDestinationPlace(DirectorySnapshot& directories,
-                                                     const std::string& path);
+// Fails where no file of that path can be created: its directory is missing, or it names none.
+Result<DestinationPlace> FindDestinationPlace(DirectorySnapshot& directories,
+                                              const std::string& path);
 
 }  // namespace quavermill

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "failure_cause.h"
 #include "file_calls.h"
 #include "platform/directories/case_path.h"
 
@@ -18,59 +17,43 @@ namespace {
 // The kernel reads this much ahead of any file read in sequence; asking for more pays only beyond.
 constexpr off_t kReadAhead = 128 << 10;
 
-// Notes why what the path names, as the user named it, is no file to read.
-void NoteNotRegular(const std::string& named, const struct stat& info) {
-  NoteFailure(named, S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+// Why what the path names, as the user named it, is no file to read.
+Failure NotRegular(const std::string& named, const struct stat& info) {
+  return {named, S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file"};
 }
 
-bool IsRegularFile(const std::string& path, const std::string& named) {
+Outcome IsRegularFile(const std::string& path, const std::string& named) {
   struct stat info;
-  if (::stat(path.c_str(), &info) != 0) {
-    NoteFailure(named, errno);
-    return false;
-  }
-  if (S_ISREG(info.st_mode)) return true;
-  NoteNotRegular(named, info);
-  return false;
+  if (::stat(path.c_str(), &info) != 0) return FailureOf(named, errno);
+  if (S_ISREG(info.st_mode)) return {};
+  return NotRegular(named, info);
 }
 
 }  // namespace
 
 // A path that leads to a file as spelled is its own resolution.
-std::optional<std::string> RegularFileAt(DirectorySnapshot& directories, const std::string& path) {
+Result<std::string> RegularFileAt(DirectorySnapshot& directories, const std::string& path) {
   struct stat info;
   if (::stat(path.c_str(), &info) == 0) {
     if (S_ISREG(info.st_mode)) return path;
-    NoteNotRegular(path, info);
-    return std::nullopt;
+    return NotRegular(path, info);
   }
-  int error;
-  std::optional<std::string> resolved = ResolveExistingPath(directories, path, error);
-  if (!resolved) NoteFailure(path, error);
-  if (!resolved || !IsRegularFile(*resolved, path)) return std::nullopt;
+  Result<std::string> resolved = ResolveExistingPathOrFailure(directories, path);
+  if (!resolved) return resolved;
+  if (Outcome regular = IsRegularFile(*resolved, path); !regular) return regular.Error();
   return resolved;
 }
 
-std::optional<SourceFile> SourceFile::Open(DirectorySnapshot& directories,
-                                           const std::string& path) {
+Result<SourceFile> SourceFile::Open(DirectorySnapshot& directories, const std::string& path) {
   // Checked before opening, since merely opening some devices has effects.
-  std::optional<std::string> resolved = RegularFileAt(directories, path);
-  if (!resolved) return std::nullopt;
+  Result<std::string> resolved = RegularFileAt(directories, path);
+  if (!resolved) return resolved.Error();
   UniqueFd fd(::open(resolved->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat info;
   // Checked again on the descriptor: the entry may have been replaced in between.
-  if (!fd.IsOpen() || ::fstat(fd.Get(), &info) != 0) {
-    NoteFailure(path, errno);
-    return std::nullopt;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    NoteNotRegular(path, info);
-    return std::nullopt;
-  }
-  if (::fcntl(fd.Get(), F_SETFL, 0) != 0) {
-    NoteFailure(path, errno);
-    return std::nullopt;
-  }
+  if (!fd.IsOpen() || ::fstat(fd.Get(), &info) != 0) return FailureOf(path, errno);
+  if (!S_ISREG(info.st_mode)) return NotRegular(path, info);
+  if (::fcntl(fd.Get(), F_SETFL, 0) != 0) return FailureOf(path, errno);
   if (info.st_size > kReadAhead) ::posix_fadvise(fd.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
   return SourceFile(std::move(fd), info.st_size, FileIdentity{info.st_dev, info.st_ino});
 }
@@ -79,16 +62,15 @@ bool SourceFile::SeekTo(std::int64_t offset) {
   return ::lseek(m_fd.Get(), offset, SEEK_SET) == offset;
 }
 
-bool SourceFile::ReadExactly(std::span<std::byte> buffer) {
+Outcome SourceFile::ReadExactly(std::span<std::byte> buffer) {
   while (!buffer.empty()) {
     ssize_t count = ActiveFileCalls().read(m_fd.Get(), buffer.data(), buffer.size());
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0) NoteFailure({}, errno);
-    if (count == 0) NoteFailure({}, kShrankReason);
-    if (count <= 0) return false;
+    if (count < 0) return FailureOf({}, errno);
+    if (count == 0) return Failure{{}, kShrankReason};
     buffer = buffer.subspan(static_cast<std::size_t>(count));
   }
-  return true;
+  return {};
 }
 
 }  // namespace quavermill

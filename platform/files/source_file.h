@@ -2,10 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 
+#include "failure.h"
 #include "file_identity.h"
 #include "platform/system/unique_fd.h"
 
@@ -14,15 +14,15 @@ namespace quavermill {
 class DirectorySnapshot;
 
 // The regular file that the path names, found without regard to case, links followed: what
-// SourceFile::Open takes. Nothing, and the cause noted, where it names none.
-std::optional<std::string> RegularFileAt(DirectorySnapshot& directories, const std::string& path);
+// SourceFile::Open takes, or why it names none.
+Result<std::string> RegularFileAt(DirectorySnapshot& directories, const std::string& path);
 
 // A sound file opened for reading only.
 class SourceFile {
  public:
   // Nothing but a regular file (or a link to one) opens: a FIFO would block and a device might
   // never end.
-  static std::optional<SourceFile> Open(DirectorySnapshot& directories, const std::string& path);
+  static Result<SourceFile> Open(DirectorySnapshot& directories, const std::string& path);
 
   std::int64_t Size() const { return m_size; }
   // The file that was opened, whatever has become of its name since.
@@ -30,8 +30,8 @@ class SourceFile {
   // For a copy that moves the bytes inside the kernel.
   int Fd() const { return m_fd.Get(); }
   bool SeekTo(std::int64_t offset);
-  // True only when every byte of the buffer was read: a read error and an early end both fail.
-  bool ReadExactly(std::span<std::byte> buffer);
+  // Done only when every byte of the buffer was read: a read error and an early end both fail.
+  Outcome ReadExactly(std::span<std::byte> buffer);
 
  private:
   SourceFile(UniqueFd fd, std::int64_t size, FileIdentity identity)

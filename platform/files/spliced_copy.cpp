@@ -9,7 +9,6 @@
 #include <cstring>
 #include <optional>
 
-#include "failure_cause.h"
 #include "file_calls.h"
 #include "platform/system/unique_fd.h"
 
@@ -48,16 +47,16 @@ ssize_t Splice(int from, loff_t* offset, int to, std::int64_t count) {
 
 }  // namespace
 
-SpliceOutcome SpliceBytes(SourceFile& source, DestinationFile& destination, std::int64_t length,
-                          std::int64_t& moved) {
+SpliceResult SpliceBytes(SourceFile& source, DestinationFile& destination, std::int64_t length,
+                         std::int64_t& moved) {
   moved = 0;
   // The source is read at an offset of its own, so that after a refusal it can be put back just
   // after what reached the destination, whatever the pipe held.
   loff_t start = ::lseek(source.Fd(), 0, SEEK_CUR);
   std::optional<Pipe> pipe = OpenPipe();
-  if (start < 0 || !pipe) return SpliceOutcome::Refused;
-  auto refused = [&] {
-    return source.SeekTo(start + moved) ? SpliceOutcome::Refused : SpliceOutcome::Failed;
+  if (start < 0 || !pipe) return {SpliceOutcome::Refused};
+  auto refused = [&]() -> SpliceResult {
+    return {source.SeekTo(start + moved) ? SpliceOutcome::Refused : SpliceOutcome::Failed};
   };
   loff_t offset = start;
   while (moved < length) {
@@ -66,16 +65,12 @@ SpliceOutcome SpliceBytes(SourceFile& source, DestinationFile& destination, std:
     if (filled < 0 && Refuses(errno)) return refused();
     // Nothing at all where bytes were expected: the source has ended early.
     if (filled <= 0) {
-      NoteFailure({}, filled < 0 ? std::strerror(errno) : kShrankReason);
-      return SpliceOutcome::Failed;
+      return {SpliceOutcome::Failed, {{}, filled < 0 ? std::strerror(errno) : kShrankReason}};
     }
     for (ssize_t left = filled; left > 0;) {
       ssize_t drained = Splice(pipe->readEnd.Get(), nullptr, destination.Fd(), left);
       if (drained < 0 && Refuses(errno)) return refused();
-      if (drained <= 0) {
-        NoteFailure(destination.Path(), errno);
-        return SpliceOutcome::Failed;
-      }
+      if (drained <= 0) return {SpliceOutcome::Failed, FailureOf(destination.Path(), errno)};
       left -= drained;
       moved += drained;
     }
@@ -84,10 +79,9 @@ SpliceOutcome SpliceBytes(SourceFile& source, DestinationFile& destination, std:
   // zeros in their place, which only the source's size still tells.
   struct stat info;
   if (::fstat(source.Fd(), &info) != 0 || info.st_size < start + length) {
-    NoteFailure({}, kShrankReason);
-    return SpliceOutcome::Failed;
+    return {SpliceOutcome::Failed, {{}, kShrankReason}};
   }
-  return SpliceOutcome::Copied;
+  return {SpliceOutcome::Copied};
 }
 
 }  // namespace quavermill

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "conversion_failure.h"
+#include "platform/files/file_identity.h"
+#include "sample_encoding.h"
+
+namespace quavermill {
+
+// What a convert command knows across its files, asked as each one is converted.
+class BatchLedger {
+ public:
+  // Whether an earlier file of the command was the same source, opened as `source` from
+  // `sourcePath`, for the same destination; otherwise the pair is noted for the files after it.
+  virtual bool Repeats(const FileIdentity& source, const std::string& sourcePath,
+                       const std::string& destination) = 0;
+  // The command's source, as the user named it, that writing `writtenPath` would replace, the
+  // file there being `replaced`; nothing when it is none of them.
+  virtual std::optional<std::string> SourceReplacedBy(const FileIdentity& replaced,
+                                                      const std::string& writtenPath) = 0;
+  // For a run that writes nothing: the destination would be written, and whether it would.
+  virtual void NoteWritten(const std::string& destination) = 0;
+  virtual bool Written(const std::string& destination) = 0;
+
+ protected:
+  ~BatchLedger() = default;
+};
+
+// What is the same for every file of the command.
+struct BatchRules {
+  std::int32_t sampleRate;
+  SampleEncoding encoding;
+  bool noClobber;  // an output that exists is left alone, and so is one that appears meanwhile
+  bool dryRun;     // decided as a real run decides, up to the write, which it only rehearses
+};
+
+// The output's entry was written (or would be, in a dry run).
+struct OutputWritten {
+  std::string entry;
+};
+// The same source was already converted into the same output.
+struct SourceRepeated {};
+// With no-clobber, an entry stands at the output.
+struct OutputExists {
+  std::string entry;
+};
+// The output would take the place of a file that the command reads, before or after.
+struct WouldReplaceSource {
+  std::string destination;
+  std::string source;  // as the user named it
+};
+using BatchFileOutcome = std::variant<OutputWritten, SourceRepeated, OutputExists,
+                                      WouldReplaceSource, ConversionFailure>;
+
+// Converts one file of a command: the command's own rules first (a source named twice,
+// no-clobber, a source never replaced), then the write.
+BatchFileOutcome ConvertBatchFile(const std::string& sourcePath, const std::string& destination,
+                                  const BatchRules& rules, BatchLedger& ledger);
+
+}  // namespace quavermill

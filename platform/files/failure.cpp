@@ -1,0 +1,21 @@
+#include "failure.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/text/path_parts.h"
+
+namespace quavermill {
+
+Failure FailureOf(std::string path, int error) { return {std::move(path), std::strerror(error)}; }
+
+Failure UnreachableFailure(const std::string& path) {
+  struct stat info;
+  // Where the system finds it all the same, it is the program's search that did not.
+  int error = ::stat(PathOrDot(path), &info) == 0 ? ENOENT : errno;
+  return FailureOf(path, error);
+}
+
+}  // namespace quavermill
