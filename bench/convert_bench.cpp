@@ -26,6 +26,7 @@
 #include "engine/sound_file_conversion.h"
 #include "engine/sound_image.h"
 #include "engine/wave_header.h"
+#include "platform/directories/directory_snapshot.h"
 #include "platform/sound/sound_output.h"
 #include "test_support.h"
 
@@ -102,8 +103,11 @@ void Measure(benchmark::State& state, const fs::path& destination, Job job,
 void BM_Convert(benchmark::State& state) {
   fs::path source = SourceOf(state.range(0));
   fs::path destination = BenchDir() / "CONVERTED.WAV";
-  Measure(state, destination,
-          [&] { return ConvertSoundFile(source.string(), destination.string(), 22000); });
+  // One snapshot for each conversion, as the shell tool makes for a single file.
+  Measure(state, destination, [&] {
+    DirectorySnapshot directories(false);
+    return ConvertSoundFile(directories, source.string(), destination.string(), 22000);
+  });
 }
 
 // The shell tool as a user runs it, a process of its own like cat's: the fair comparison.
@@ -270,8 +274,10 @@ void BM_CliPeakMemory(benchmark::State& state) {
 // one image. Opening the output costs the little more measured below.
 void BM_LoadSoundImage(benchmark::State& state) {
   fs::path source = SourceOf(state.range(0));
+  DirectorySnapshot directories(false);
   for (auto _ : state) {
-    if (!LoadSoundImage(source.string(), 22000)) state.SkipWithError("the sound did not load");
+    if (!LoadSoundImage(directories, source.string(), 22000))
+      state.SkipWithError("the sound did not load");
   }
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }

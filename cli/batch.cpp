@@ -50,27 +50,29 @@ SampleEncoding EncodingOf(const BatchRequest& request) {
 
 // An empty FILE names no file, as the system has it, where an empty path names the current
 // directory.
-std::optional<std::string> FullPathOf(const std::string& file,
+std::optional<std::string> FullPathOf(DirectorySnapshot& directories, const std::string& file,
                                       const std::optional<std::string>& current) {
   if (file.empty()) return std::nullopt;
-  return ExpandPathFrom(TransitionalSnapshot(), file, current);
+  return ExpandPathFrom(directories, file, current);
 }
 
 // Each file's full path is found once, for its source identity and for its conversion, against
 // the current directory found once.
-std::vector<std::optional<std::string>> FullPathsOf(const BatchRequest& request,
+std::vector<std::optional<std::string>> FullPathsOf(DirectorySnapshot& directories,
+                                                    const BatchRequest& request,
                                                     const std::optional<std::string>& current) {
   std::vector<std::optional<std::string>> paths;
   paths.reserve(request.files.size());
-  for (const std::string& file : request.files) paths.push_back(FullPathOf(file, current));
+  for (const std::string& file : request.files)
+    paths.push_back(FullPathOf(directories, file, current));
   return paths;
 }
 
-BatchSources SourcesOf(const BatchRequest& request,
+BatchSources SourcesOf(DirectorySnapshot& directories, const BatchRequest& request,
                        const std::vector<std::optional<std::string>>& fullPaths) {
   BatchSources sources;
   for (std::size_t i = 0; i < fullPaths.size(); ++i) {
-    if (fullPaths[i]) sources.Add(request.files[i], *fullPaths[i]);
+    if (fullPaths[i]) sources.Add(directories, request.files[i], *fullPaths[i]);
   }
   return sources;
 }
@@ -83,22 +85,26 @@ FileReport Unreachable(const Subject& subject, const std::string& typed) {
 
 // The output directory as a full path; nothing where it cannot be expanded, and then each file
 // fails as it would alone.
-std::optional<std::string> OutputDirectoryOf(const BatchRequest& request,
+std::optional<std::string> OutputDirectoryOf(DirectorySnapshot& directories,
+                                             const BatchRequest& request,
                                              const std::optional<std::string>& current) {
   if (!request.outputDirectory) return std::nullopt;
-  return ExpandPathFrom(TransitionalSnapshot(), *request.outputDirectory + "/", current);
+  return ExpandPathFrom(directories, *request.outputDirectory + "/", current);
 }
 
 // What a convert command knows across its files.
 class ConvertBatch final : public BatchLedger {
  public:
-  ConvertBatch(const BatchRequest& request, std::optional<std::string> outputDirectory,
-               BatchSources sources)
-      : m_request(request),
+  ConvertBatch(DirectorySnapshot& directories, const BatchRequest& request,
+               std::optional<std::string> outputDirectory, BatchSources sources)
+      : m_directories(directories),
+        m_request(request),
         m_outputDirectory(std::move(outputDirectory)),
         m_sources(std::move(sources)),
+        m_outputs(directories),
         m_rules{request.sampleRate, EncodingOf(request), request.noClobber, request.dryRun} {}
 
+  DirectorySnapshot& Directories() { return m_directories; }
   const BatchRequest& Request() const { return m_request; }
   const std::optional<std::string>& OutputDirectory() const { return m_outputDirectory; }
   const BatchRules& Rules() const { return m_rules; }
@@ -117,6 +123,7 @@ class ConvertBatch final : public BatchLedger {
   bool Written(const std::string& destination) override { return m_outputs.Written(destination); }
 
  private:
+  DirectorySnapshot& m_directories;
   const BatchRequest& m_request;
   std::optional<std::string> m_outputDirectory;
   BatchSources m_sources;
@@ -159,14 +166,17 @@ FileReport Convert(const std::string& file, const std::optional<std::string>& fu
                   *fullPath,
                   {request.outputDirectory.value_or(SplitPath(file).directory),
                    outputDirectory.value_or(SplitPath(*fullPath).directory)}};
-  return ReportOf(ConvertBatchFile(*fullPath, destination, batch.Rules(), batch), subject, request);
+  return ReportOf(
+      ConvertBatchFile(batch.Directories(), *fullPath, destination, batch.Rules(), batch), subject,
+      request);
 }
 
-FileReport Play(const std::string& file, const BatchRequest& request) {
-  std::optional<std::string> path = FullPathOf(file, CurrentDirectory());
+FileReport Play(DirectorySnapshot& directories, const std::string& file,
+                const BatchRequest& request) {
+  std::optional<std::string> path = FullPathOf(directories, file, CurrentDirectory());
   if (!path) return Unreachable({file}, file);
   ConversionResult<std::optional<SoundImage>> image =
-      ReadSoundImage(*path, request.sampleRate, EncodingOf(request));
+      ReadSoundImage(directories, *path, request.sampleRate, EncodingOf(request));
   if (!image) return EngineFailure({file, *path}, image.Error());
   // Nothing comes back, without an error, for a sound too short to be worth playing.
   if (!*image) return Done();
@@ -178,18 +188,21 @@ FileReport Play(const std::string& file, const BatchRequest& request) {
 
 int RunBatch(const BatchRequest& request, std::ostream& output, std::ostream& errors) {
   bool converting = request.action == BatchRequest::Action::Convert;
-  // A single file needs no directory watched for the next.
+  // A single file needs no directory watched for the next, and ends sooner without.
+  DirectorySnapshot directories(request.files.size() >= 2);
   // Known before the first file is written, so that a source later in the batch is as safe as one
   // already converted.
   std::vector<std::optional<std::string>> fullPaths;
   std::optional<std::string> current = converting ? CurrentDirectory() : std::nullopt;
-  if (converting) fullPaths = FullPathsOf(request, current);
-  ConvertBatch batch(request, converting ? OutputDirectoryOf(request, current) : std::nullopt,
-                     converting ? SourcesOf(request, fullPaths) : BatchSources());
+  if (converting) fullPaths = FullPathsOf(directories, request, current);
+  ConvertBatch batch(directories, request,
+                     converting ? OutputDirectoryOf(directories, request, current) : std::nullopt,
+                     converting ? SourcesOf(directories, request, fullPaths) : BatchSources());
   int status = 0;
   for (std::size_t i = 0; i < request.files.size(); ++i) {
     const std::string& file = request.files[i];
-    FileReport outcome = converting ? Convert(file, fullPaths[i], batch) : Play(file, request);
+    FileReport outcome =
+        converting ? Convert(file, fullPaths[i], batch) : Play(directories, file, request);
     if (outcome.failed) status = 1;
     if (outcome.repeated) {
       errors << "quavermill-cli: warning: source file " << ShellQuoted(file)

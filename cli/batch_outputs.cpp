@@ -28,8 +28,7 @@ std::optional<std::string> BatchOutputs::DestinationKey(const std::string& desti
   auto known = m_directories.find(directory);
   if (known == m_directories.end()) {
     std::optional<std::string> key;
-    if (std::optional<ExistingFile> found =
-            FindExistingFile(TransitionalSnapshot(), PathOrDot(directory))) {
+    if (std::optional<ExistingFile> found = FindExistingFile(m_snapshot, PathOrDot(directory))) {
       key = KeyOf(found->identity, WithoutTrailingSlashes(found->path));
     }
     known = m_directories.emplace(directory, std::move(key)).first;

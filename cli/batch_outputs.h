@@ -10,6 +10,8 @@
 
 namespace quavermill {
 
+class DirectorySnapshot;
+
 // The outputs of one convert command, each with the source it is made from, as the system tells
 // files apart: by identity, and where a directory folds case and may number each spelling on its
 // own, by folded path. A FILE that names a source already converted into the same output (by
@@ -19,6 +21,9 @@ namespace quavermill {
 // later FILE would find it there.
 class BatchOutputs {
  public:
+  // The outputs' directories are looked up through the batch's snapshot.
+  explicit BatchOutputs(DirectorySnapshot& directories) : m_snapshot(directories) {}
+
   // Whether an earlier FILE named the same source, opened as `source` from `sourcePath`, for the
   // same destination; otherwise the pair is noted for the FILEs after it.
   bool Repeats(const FileIdentity& source, const std::string& sourcePath,
@@ -33,6 +38,7 @@ class BatchOutputs {
   // The destination's directory as a file, and its name; nothing where the directory is missing.
   std::optional<std::string> DestinationKey(const std::string& destination);
 
+  DirectorySnapshot& m_snapshot;
   std::unordered_set<std::string> m_pairs;
   std::unordered_set<std::string> m_written;
   std::unordered_map<std::string, std::optional<std::string>> m_directories;

@@ -4,8 +4,9 @@
 
 namespace quavermill {
 
-void BatchSources::Add(std::string_view named, const std::string& fullPath) {
-  std::optional<ExistingFile> file = FindExistingFile(TransitionalSnapshot(), fullPath);
+void BatchSources::Add(DirectorySnapshot& directories, std::string_view named,
+                       const std::string& fullPath) {
+  std::optional<ExistingFile> file = FindExistingFile(directories, fullPath);
   if (!file) return;
   // A file named twice is reported by its first name.
   m_named.try_emplace(file->identity, named);

@@ -10,6 +10,8 @@
 
 namespace quavermill {
 
+class DirectorySnapshot;
+
 // The files that one convert command reads, so that none of its outputs replaces one of them,
 // whether that file is converted before or after. Taken once, before the first conversion, so that
 // each output is checked in constant time. A file is one of them by its identity, and where its
@@ -17,7 +19,7 @@ namespace quavermill {
 class BatchSources {
  public:
   // A file as the user named it (the name must outlive this), with the full path it stands for.
-  void Add(std::string_view named, const std::string& fullPath);
+  void Add(DirectorySnapshot& directories, std::string_view named, const std::string& fullPath);
 
   // The source, as the user named it, that writing `writtenPath`, where the file `replaced` stands,
   // would replace; nothing when it is none of them.

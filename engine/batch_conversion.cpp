@@ -23,10 +23,11 @@ std::optional<std::string> SourceReplacedBy(const DestinationPlace& place, Batch
 
 }  // namespace
 
-BatchFileOutcome ConvertBatchFile(const std::string& sourcePath, const std::string& destination,
-                                  const BatchRules& rules, BatchLedger& ledger) {
+BatchFileOutcome ConvertBatchFile(DirectorySnapshot& directories, const std::string& sourcePath,
+                                  const std::string& destination, const BatchRules& rules,
+                                  BatchLedger& ledger) {
   ConversionResult<PreparedConversion> prepared =
-      PrepareConversion(sourcePath, destination, rules.encoding);
+      PrepareConversion(directories, sourcePath, destination, rules.encoding);
   if (!prepared) return prepared.Error();
   PreparedConversion& conversion = *prepared;
   const Result<DestinationPlace>& place = conversion.place;

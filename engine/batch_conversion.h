@@ -11,6 +11,8 @@
 
 namespace quavermill {
 
+class DirectorySnapshot;
+
 // What a convert command knows across its files, asked as each one is converted.
 class BatchLedger {
  public:
@@ -58,7 +60,8 @@ using BatchFileOutcome = std::variant<OutputWritten, SourceRepeated, OutputExist
 
 // Converts one file of a command: the command's own rules first (a source named twice,
 // no-clobber, a source never replaced), then the write.
-BatchFileOutcome ConvertBatchFile(const std::string& sourcePath, const std::string& destination,
-                                  const BatchRules& rules, BatchLedger& ledger);
+BatchFileOutcome ConvertBatchFile(DirectorySnapshot& directories, const std::string& sourcePath,
+                                  const std::string& destination, const BatchRules& rules,
+                                  BatchLedger& ledger);
 
 }  // namespace quavermill

@@ -10,6 +10,8 @@
 
 namespace quavermill {
 
+class DirectorySnapshot;
+
 // A conversion with both ends looked up and nothing written yet, for a caller that asks more of
 // them first (a batch, which never replaces one of its own sources). ConvertSoundFile is the two
 // steps in turn.
@@ -26,8 +28,8 @@ struct PreparedConversion {
 // Opens the source and finds where its output goes. Fails with ceCannotOpen, or ceIoError for a
 // source too long for a WAVE file.
 ConversionResult<PreparedConversion> PrepareConversion(
-    const std::string& sourcePath, const std::string& destinationPath,
-    SampleEncoding encoding = SampleEncoding::Unsigned);
+    DirectorySnapshot& directories, const std::string& sourcePath,
+    const std::string& destinationPath, SampleEncoding encoding = SampleEncoding::Unsigned);
 
 // Writes the output, failing as ConvertSoundFile does.
 ConversionOutcome CompleteConversion(PreparedConversion& conversion, std::int32_t sampleRate);

@@ -136,21 +136,22 @@ ConversionOutcome CopyAsWave(SoundSource& sound, std::int32_t sampleRate, Destin
 
 }  // namespace
 
-ConversionResult<PreparedConversion> PrepareConversion(const std::string& sourcePath,
+ConversionResult<PreparedConversion> PrepareConversion(DirectorySnapshot& directories,
+                                                       const std::string& sourcePath,
                                                        const std::string& destinationPath,
                                                        SampleEncoding encoding) {
-  Result<SoundSource> sound = OpenSoundSource(sourcePath, encoding);
+  Result<SoundSource> sound = OpenSoundSource(directories, sourcePath, encoding);
   if (!sound) return ConversionFailure{ceCannotOpen, sound.Error()};
   if (sound->sampleLength > kMaxWaveDataLength) {
     return IoFailure({sourcePath, "too long for a WAVE file"});
   }
   PreparedConversion conversion{std::move(*sound), destinationPath,
-                                FindDestinationPlace(TransitionalSnapshot(), destinationPath)};
+                                FindDestinationPlace(directories, destinationPath)};
   bool same = EqualIgnoringAsciiCase(sourcePath, destinationPath) ||
               (conversion.place && conversion.place->Reached() == conversion.sound.file.Identity());
   if (same) {
     AvoidSameName(conversion.destination);
-    conversion.place = FindDestinationPlace(TransitionalSnapshot(), conversion.destination);
+    conversion.place = FindDestinationPlace(directories, conversion.destination);
   }
   return conversion;
 }
@@ -176,10 +177,11 @@ ConversionOutcome CompleteConversion(PreparedConversion& conversion, std::int32_
   return {};
 }
 
-bool ConvertSoundFile(const std::string& sourcePath, const std::string& destinationPath,
-                      std::int32_t sampleRate, SampleEncoding encoding) {
+bool ConvertSoundFile(DirectorySnapshot& directories, const std::string& sourcePath,
+                      const std::string& destinationPath, std::int32_t sampleRate,
+                      SampleEncoding encoding) {
   ConversionResult<PreparedConversion> conversion =
-      PrepareConversion(sourcePath, destinationPath, encoding);
+      PrepareConversion(directories, sourcePath, destinationPath, encoding);
   ConversionOutcome done =
       conversion ? CompleteConversion(*conversion, sampleRate) : conversion.Error();
   if (!done) SetConversionError(done.Error().code);

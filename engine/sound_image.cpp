@@ -39,10 +39,11 @@ std::optional<SoundImage> SoundImage::Allocate(std::size_t size) {
   }
 }
 
-ConversionResult<std::optional<SoundImage>> ReadSoundImage(const std::string& path,
+ConversionResult<std::optional<SoundImage>> ReadSoundImage(DirectorySnapshot& directories,
+                                                           const std::string& path,
                                                            std::int32_t sampleRate,
                                                            SampleEncoding encoding) {
-  Result<SoundSource> sound = OpenSoundSource(path, encoding);
+  Result<SoundSource> sound = OpenSoundSource(directories, path, encoding);
   if (!sound) return ConversionFailure{ceCannotOpen, sound.Error()};
   if (sound->sampleLength < kMinimumSampleLength) return std::optional<SoundImage>();
   std::int64_t imageSize = static_cast<std::int64_t>(kWaveHeaderSize) + sound->sampleLength;
@@ -61,9 +62,10 @@ ConversionResult<std::optional<SoundImage>> ReadSoundImage(const std::string& pa
   return image;
 }
 
-std::optional<SoundImage> LoadSoundImage(const std::string& path, std::int32_t sampleRate,
-                                         SampleEncoding encoding) {
-  ConversionResult<std::optional<SoundImage>> image = ReadSoundImage(path, sampleRate, encoding);
+std::optional<SoundImage> LoadSoundImage(DirectorySnapshot& directories, const std::string& path,
+                                         std::int32_t sampleRate, SampleEncoding encoding) {
+  ConversionResult<std::optional<SoundImage>> image =
+      ReadSoundImage(directories, path, sampleRate, encoding);
   if (!image) {
     SetConversionError(image.Error().code);
     return std::nullopt;

@@ -12,6 +12,8 @@
 
 namespace quavermill {
 
+class DirectorySnapshot;
+
 // A complete WAVE file in one block of memory: the header, then the samples with no gap. It
 // belongs to whoever holds it and is released with it.
 class SoundImage {
@@ -35,13 +37,14 @@ inline constexpr std::int64_t kMinimumSampleLength = 10;
 // The sound file as a WAVE image at the rate, ready to play. Nothing comes back for a sound that
 // is too short (ConversionError untouched) or on failure (ConversionError is ceCannotOpen,
 // ceNoMemory or ceIoError).
-std::optional<SoundImage> LoadSoundImage(const std::string& path, std::int32_t sampleRate,
+std::optional<SoundImage> LoadSoundImage(DirectorySnapshot& directories, const std::string& path,
+                                         std::int32_t sampleRate,
                                          SampleEncoding encoding = SampleEncoding::Unsigned);
 
 // The same, handing back why it failed, with what the system said of which path, and leaving
 // ConversionError alone.
 ConversionResult<std::optional<SoundImage>> ReadSoundImage(
-    const std::string& path, std::int32_t sampleRate,
+    DirectorySnapshot& directories, const std::string& path, std::int32_t sampleRate,
     SampleEncoding encoding = SampleEncoding::Unsigned);
 
 }  // namespace quavermill

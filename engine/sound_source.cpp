@@ -18,8 +18,9 @@ Outcome SoundSource::ReadSamples(std::span<std::byte> samples) {
   return {};
 }
 
-Result<SoundSource> OpenSoundSource(const std::string& path, SampleEncoding encoding) {
-  Result<SourceFile> file = SourceFile::Open(TransitionalSnapshot(), path);
+Result<SoundSource> OpenSoundSource(DirectorySnapshot& directories, const std::string& path,
+                                    SampleEncoding encoding) {
+  Result<SourceFile> file = SourceFile::Open(directories, path);
   if (!file) return file.Error();
   std::int64_t length = file->Size();
   if (!IsHeaderBearing(path)) {

@@ -10,6 +10,8 @@
 
 namespace quavermill {
 
+class DirectorySnapshot;
+
 // A path that contains ".WAV", in any letter case, names a file that begins with a 44-byte
 // header of its own; that header is skipped, never read, so a WAVE file can be given a new rate.
 bool IsHeaderBearing(std::string_view path);
@@ -24,7 +26,7 @@ struct SoundSource {
   Outcome ReadSamples(std::span<std::byte> samples);
 };
 
-Result<SoundSource> OpenSoundSource(const std::string& path,
+Result<SoundSource> OpenSoundSource(DirectorySnapshot& directories, const std::string& path,
                                     SampleEncoding encoding = SampleEncoding::Unsigned);
 
 }  // namespace quavermill

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/conversion_error.h"
+#include "platform/directories/directory_snapshot.h"
 #include "test_support.h"
 
 namespace quavermill {
@@ -75,6 +76,7 @@ class BatchConversionTest : public testing::TestWithParam<BatchCase> {
   void TearDown() override { EXPECT_EQ(GetConversionError(), ceSuccess); }
 
   TempDir dir;
+  DirectorySnapshot directories;
 };
 
 TEST_P(BatchConversionTest, TheCommandsRulesComeBeforeTheWrite) {
@@ -87,7 +89,8 @@ TEST_P(BatchConversionTest, TheCommandsRulesComeBeforeTheWrite) {
   c.tell(ledger);
   std::string output = (dir / "BELL.WAV").string();
 
-  BatchFileOutcome outcome = ConvertBatchFile((dir / "bell.raw").string(), output, c.rules, ledger);
+  BatchFileOutcome outcome =
+      ConvertBatchFile(directories, (dir / "bell.raw").string(), output, c.rules, ledger);
 
   ASSERT_EQ(outcome.index(), c.outcome);
   if (const auto* written = std::get_if<OutputWritten>(&outcome)) {
@@ -123,10 +126,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchConversionTest, testing::ValuesIn(kBatchCas
 // The failure comes back whole, with the code the window would have shown, and the code the window
 // reads is left alone.
 TEST(BatchConversionFailureTest, AFailureComesBackWithItsCauseAndSetsNoCode) {
+  DirectorySnapshot directories;
   TempDir dir;
   GivenLedger ledger;
-  BatchFileOutcome outcome =
-      ConvertBatchFile((dir / "gone.raw").string(), (dir / "GONE.WAV").string(), kReal, ledger);
+  BatchFileOutcome outcome = ConvertBatchFile(directories, (dir / "gone.raw").string(),
+                                              (dir / "GONE.WAV").string(), kReal, ledger);
   const auto* failure = std::get_if<ConversionFailure>(&outcome);
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->code, ceCannotOpen);

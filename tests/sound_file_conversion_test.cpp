@@ -25,6 +25,7 @@
 
 #include "engine/conversion_error.h"
 #include "engine/prepared_conversion.h"
+#include "platform/directories/directory_snapshot.h"
 #include "platform/files/file_calls.h"
 #include "platform/files/interrupt_cleanup.h"
 #include "platform/system/unique_fd.h"
@@ -42,12 +43,14 @@ class ConversionTest : public testing::Test {
   void TearDown() override { TakeConversionMessage(); }
 
   bool Convert(const std::string& source, const std::string& destination, std::int32_t rate) {
-    return ConvertSoundFile((dir / source).string(), (dir / destination).string(), rate);
+    return ConvertSoundFile(directories, (dir / source).string(), (dir / destination).string(),
+                            rate);
   }
   // The failure's message, taken as the window takes it.
   std::string Message() { return TakeConversionMessage(); }
 
   TempDir dir;
+  DirectorySnapshot directories;
 };
 
 // The ways a copy can go: its samples spliced through the kernel; or through a block where a file
@@ -651,8 +654,9 @@ TEST_F(ConversionTest, ReservesRoomForANewLargeFileOnlyAndCopiesAlikeWhenRefused
     {
       FileCallsOverride recording(
           {&::read, &::write, &SystemOpen, &SystemSplice, &RecordReservation});
-      converted = ConvertSoundFile((dir / "BELL.RAW").string(), (dir / "BELL.WAV").string(), 22000,
-                                   c.isSigned ? SampleEncoding::Signed : SampleEncoding::Unsigned);
+      converted =
+          ConvertSoundFile(directories, (dir / "BELL.RAW").string(), (dir / "BELL.WAV").string(),
+                           22000, c.isSigned ? SampleEncoding::Signed : SampleEncoding::Unsigned);
     }
     ASSERT_TRUE(converted);
     EXPECT_EQ(g_reservations, c.reserved);
@@ -844,8 +848,9 @@ TEST_F(ConversionTest, ThatReplacesNothingKeepsAnEntryMadeDuringItsCopy) {
     SCOPED_TRACE(open == &SystemOpen ? "unnamed" : "named part");
     WriteFile(dir / "bell.raw", PatternBytes(100000));
     fs::remove(dir / "BELL.WAV");
-    ConversionResult<PreparedConversion> conversion = PrepareConversion(
-        (dir / "bell.raw").string(), (dir / "BELL.WAV").string(), SampleEncoding::Unsigned);
+    ConversionResult<PreparedConversion> conversion =
+        PrepareConversion(directories, (dir / "bell.raw").string(), (dir / "BELL.WAV").string(),
+                          SampleEncoding::Unsigned);
     ASSERT_TRUE(conversion);
     conversion->replaceNothing = true;
     g_appearing = (dir / "BELL.WAV").string();
@@ -896,8 +901,8 @@ TEST_F(ConversionTest, AFailureCarriesThePathOfTheStepThatFailed) {
     SCOPED_TRACE(c.name);
     TempDir each;
     c.make(each);
-    ConversionResult<PreparedConversion> prepared =
-        PrepareConversion((each / "bell.raw").string(), (each / c.destination).string());
+    ConversionResult<PreparedConversion> prepared = PrepareConversion(
+        directories, (each / "bell.raw").string(), (each / c.destination).string());
     std::optional<ConversionFailure> failure;
     if (!prepared) {
       failure = prepared.Error();
@@ -945,7 +950,8 @@ pid_t StartStalledConversion(const fs::path& source, const fs::path& destination
     g_stalledFd = ready[1];
     HookedCopy stalling(path, open);
     g_onDestination = &StallsMidway;
-    ConvertSoundFile(source.string(), destination.string(), 22000);
+    DirectorySnapshot directories;
+    ConvertSoundFile(directories, source.string(), destination.string(), 22000);
     ::_exit(0);
   }
   // Only the child's end left open: a child that never stalls ends the read.
@@ -1037,7 +1043,8 @@ class LeftoverPartTest : public ConversionTest, public testing::WithParamInterfa
   auto Open() const { return GetParam().fuse ? &SystemOpen : &OpenWithoutUnnamedFiles; }
   bool ConvertHere(const std::string& source, const std::string& destination) {
     FileCallsOverride calls({&::read, &::write, Open()});
-    return ConvertSoundFile((place / source).string(), (place / destination).string(), 22000);
+    return ConvertSoundFile(directories, (place / source).string(), (place / destination).string(),
+                            22000);
   }
   std::vector<std::string> Parts() const {
     std::vector<std::string> parts = NamesIn(place);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/conversion_error.h"
+#include "platform/directories/directory_snapshot.h"
 #include "test_support.h"
 
 namespace quavermill {
@@ -23,13 +24,14 @@ class SoundImageTest : public testing::Test {
   void TearDown() override { TakeConversionMessage(); }
 
   std::optional<SoundImage> Load(const std::string& name, std::int32_t rate) {
-    return LoadSoundImage((dir / name).string(), rate);
+    return LoadSoundImage(directories, (dir / name).string(), rate);
   }
   static std::vector<std::byte> Bytes(const SoundImage& image) {
     return {image.data().begin(), image.data().end()};
   }
 
   TempDir dir;
+  DirectorySnapshot directories;
 };
 
 std::vector<std::pair<std::uintptr_t, std::size_t>> g_reads;  // (address, length)

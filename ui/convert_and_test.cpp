@@ -38,7 +38,7 @@ void MainWindow::OnConvert(const Notification&) {
   }
   // A name that no file can have fails as one that cannot be opened.
   if (!paths) SetConversionError(ceCannotOpen);
-  if (paths && ConvertSoundFile(paths->source, paths->destination, *rate)) {
+  if (paths && ConvertSoundFile(*m_directories, paths->source, paths->destination, *rate)) {
     ListFiles(this, *m_directories, m_fileMask);
   } else {
     ShowConversionError(this);
@@ -53,7 +53,7 @@ void MainWindow::OnTest(const Notification&) {
   std::optional<std::string> path = ExpandPath(*m_directories, name);
   std::optional<SoundImage> image;
   if (path) {
-    image = LoadSoundImage(*path, *rate);
+    image = LoadSoundImage(*m_directories, *path, *rate);
   } else {
     SetConversionError(ceCannotOpen);
   }

@@ -448,9 +448,4 @@ void DirectorySnapshot::NoteNewEntry(const std::string& path, bool replaced) {
   if (!kept.snapshot->watched && !replaced) kept.snapshot->Apply(std::string(NameOf(path)), true);
 }
 
-DirectorySnapshot& TransitionalSnapshot() {
-  static DirectorySnapshot snapshot;
-  return snapshot;
-}
-
 }  // namespace quavermill

@@ -70,8 +70,4 @@ class DirectorySnapshot {
   std::unique_ptr<Kept> m_kept;
 };
 
-// FIXME: the snapshot of the file layer's own look-ups, until each of its callers passes the one it
-// owns.
-DirectorySnapshot& TransitionalSnapshot();
-
 }  // namespace quavermill
