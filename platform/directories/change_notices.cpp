@@ -23,22 +23,18 @@ constexpr std::uint32_t kWatchEnded =
 
 }  // namespace
 
-ChangeNotices::~ChangeNotices() {
-  if (m_fd >= 0) ::close(m_fd);
-}
-
 bool ChangeNotices::Watch(int directoryFd) {
   Stop();
-  if (m_fd < 0) m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (m_fd < 0) return false;
+  if (!m_fd.IsOpen()) m_fd = UniqueFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  if (!m_fd.IsOpen()) return false;
   // By the descriptor's name, so that the directory watched is the one that is open.
-  m_watch = ::inotify_add_watch(m_fd, DescriptorPath(directoryFd).c_str(),
+  m_watch = ::inotify_add_watch(m_fd.Get(), DescriptorPath(directoryFd).c_str(),
                                 kEntryChanges | kAttributes | kWatchEnded | IN_ONLYDIR);
   return m_watch >= 0;
 }
 
 void ChangeNotices::Stop() {
-  if (m_watch >= 0) ::inotify_rm_watch(m_fd, m_watch);
+  if (m_watch >= 0) ::inotify_rm_watch(m_fd.Get(), m_watch);
   m_watch = -1;
 }
 
@@ -47,7 +43,7 @@ std::optional<std::vector<ChangeNotices::Notice>> ChangeNotices::Take() {
   std::vector<Notice> notices;
   alignas(inotify_event) char buffer[4096];
   for (;;) {
-    ssize_t length = ::read(m_fd, buffer, sizeof buffer);
+    ssize_t length = ::read(m_fd.Get(), buffer, sizeof buffer);
     if (length < 0 && errno == EINTR) continue;
     if (length <= 0) break;
     bool drained =

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/unique_fd.h"
+
 namespace quavermill {
 
 // The kernel's notices of entries made, removed or renamed in one directory, and of the directory's
@@ -20,7 +22,6 @@ class ChangeNotices {
   ChangeNotices() = default;
   ChangeNotices(const ChangeNotices&) = delete;
   ChangeNotices& operator=(const ChangeNotices&) = delete;
-  ~ChangeNotices();
 
   // Watches the open directory in place of the one watched before; false where the kernel gives
   // no notices (none left for this user, say).
@@ -33,7 +34,7 @@ class ChangeNotices {
   std::optional<std::vector<Notice>> Take();
 
  private:
-  int m_fd = -1;
+  UniqueFd m_fd;
   int m_watch = -1;
 };
 

@@ -11,8 +11,10 @@
 #include <limits>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "platform/system/in_parts.h"
+#include "platform/system/unique_fd.h"
 #include "platform/text/path_parts.h"
 
 namespace quavermill {
@@ -54,16 +56,14 @@ EntryKind KindOf(const dirent& entry, int directoryFd) {
   }
 }
 
-// Reads the part through the stream given, which it closes. An entry's position is the one its
+// Reads the part through a stream of the descriptor given. An entry's position is the one its
 // predecessor names as the next: the part ends before the first entry placed at its end. Only
 // the first entry's own position is not told, and the part takes it whatever it is.
-bool ReadPart(int directoryFd, int own, Part& part) {
-  if (own < 0) return false;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(own), &::closedir);
-  if (!dir) {
-    ::close(own);
-    return false;
-  }
+bool ReadPart(int directoryFd, UniqueFd own, Part& part) {
+  if (!own.IsOpen()) return false;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(own.Get()), &::closedir);
+  if (!dir) return false;
+  own.Release();
   if (part.start != 0) ::seekdir(dir.get(), part.start);
   part.entries.reserve(part.room);
   while (const dirent* entry = ::readdir(dir.get())) {
@@ -108,8 +108,8 @@ std::optional<std::vector<DirectoryEntry>> ReadInHashParts(int directoryFd,
   InParts(kParts, 1, kParts, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       // Each part has an offset of its own, in a stream opened afresh.
-      int own = ::open(DescriptorPath(directoryFd).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      parts[i].read = ReadPart(directoryFd, own, parts[i]);
+      UniqueFd own(::open(DescriptorPath(directoryFd).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      parts[i].read = ReadPart(directoryFd, std::move(own), parts[i]);
     }
   });
   if (!std::ranges::all_of(parts, &Part::read)) return std::nullopt;
@@ -156,7 +156,7 @@ std::optional<std::vector<DirectoryEntry>> ReadEntries(int directoryFd,
   Part all;
   all.room = EntriesRoomFor(directory.st_size);
   // The directory stream takes its own descriptor, so that the caller's stays open.
-  if (!ReadPart(directoryFd, ::dup(directoryFd), all)) return std::nullopt;
+  if (!ReadPart(directoryFd, UniqueFd(::dup(directoryFd)), all)) return std::nullopt;
   followed = std::move(all.followed);
   return std::move(all.entries);
 }

@@ -112,7 +112,7 @@ struct Snapshot {
     Refollow(fd.Get());
   }
   // EntryList that some caller still holds are copied before they change.
-  EntryList& Changing() {
+  EntryList& EntriesToChange() {
     if (entries.use_count() > 1) entries = std::make_shared<EntryList>(*entries);
     return *entries;
   }
@@ -145,7 +145,7 @@ struct Snapshot {
   void Refollow(int directoryFd) {
     for (std::size_t index : followed) {
       EntryKind kind = FollowedKindOf(directoryFd, (*entries)[index].name.c_str());
-      if (kind != (*entries)[index].kind) Changing()[index].kind = kind;
+      if (kind != (*entries)[index].kind) EntriesToChange()[index].kind = kind;
     }
   }
 };

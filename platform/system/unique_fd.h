@@ -19,6 +19,8 @@ class UniqueFd {
   int Get() const { return m_fd; }
   bool IsOpen() const { return m_fd >= 0; }
   bool Close();
+  // Hands the descriptor to an owner of another kind (a directory stream), which closes it.
+  int Release() { return std::exchange(m_fd, -1); }
 
  private:
   int m_fd = -1;
