@@ -19,7 +19,9 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string_view>
+#include <tuple>
 
 #include "engine/conversion_error.h"
 #include "test_support.h"
@@ -395,37 +397,37 @@ TEST_F(MainWindowTest, MnemonicsActWithAltOrAloneOnAButton) {
   EXPECT_TRUE(Eventually([&] { return !window->isVisible(); }));
 }
 
+// Where the focus stands when a letter is pressed.
+struct LetterStart {
+  const char* focused;
+  const char* typed;  // a name enables Convert and Test; without one the pattern enables Ok
+};
+constexpr LetterStart kLetterStarts[] = {{"OkButton", nullptr},
+                                         {"AboutButton", nullptr},
+                                         {"Rate7330Radio", nullptr},
+                                         {"TestButton", "bell.raw"}};
+constexpr Qt::Key kMnemonicLetters[] = {Qt::Key_O, Qt::Key_A, Qt::Key_C, Qt::Key_T, Qt::Key_X,
+                                        Qt::Key_N, Qt::Key_F, Qt::Key_D, Qt::Key_2, Qt::Key_1,
+                                        Qt::Key_7, Qt::Key_5, Qt::Key_R, Qt::Key_Q};
+
+void PrintTo(const LetterStart& start, std::ostream* os) { *os << start.focused; }
+
 // A letter alone on a button goes the way Alt and the letter go: the two keys leave the same
 // control with the focus, the same rate checked and the same notifications sent, whichever control
 // had the focus and whatever the letter opens. The About box is answered with Enter.
-TEST_F(MainWindowTest, ALetterAloneOnAButtonActsAsAltAndTheLetterFocusIncluded) {
-  struct Start {
-    const char* focused;
-    const char* typed;  // a name enables Convert and Test; without one the pattern enables Ok
-  };
-  const Start starts[] = {{"OkButton", nullptr},
-                          {"AboutButton", nullptr},
-                          {"Rate7330Radio", nullptr},
-                          {"TestButton", "bell.raw"}};
-  const Qt::Key letters[] = {Qt::Key_O, Qt::Key_A, Qt::Key_C, Qt::Key_T, Qt::Key_X,
-                             Qt::Key_N, Qt::Key_F, Qt::Key_D, Qt::Key_2, Qt::Key_1,
-                             Qt::Key_7, Qt::Key_5, Qt::Key_R, Qt::Key_Q};
+class LetterAloneOnAButtonTest
+    : public MainWindowTest,
+      public testing::WithParamInterface<std::tuple<LetterStart, Qt::Key>> {
+ protected:
   struct Outcome {
     std::string focused;
     std::vector<int> rates;
     bool shown;
     std::vector<int> notifiedIds;
   };
-  QTimer answerer;
-  QObject::connect(&answerer, &QTimer::timeout, [] {
-    QWidget* focused = QApplication::focusWidget();
-    if (QApplication::activeModalWidget() && focused &&
-        focused->window() == QApplication::activeModalWidget()) {
-      QTest::keyClick(focused, Qt::Key_Return);
-    }
-  });
-  answerer.start(10);
-  auto press = [&](const Start& start, Qt::Key letter, Qt::KeyboardModifiers modifiers) {
+
+  // The key pressed in a window opened afresh, once whatever it started has ended.
+  Outcome Press(const LetterStart& start, Qt::Key letter, Qt::KeyboardModifiers modifiers) {
     OpenWindow();
     if (start.typed) {
       Click("FileNameEdit");
@@ -448,20 +450,36 @@ TEST_F(MainWindowTest, ALetterAloneOnAButtonActsAsAltAndTheLetterFocusIncluded) 
     }
     for (const Notification& n : window->seen) outcome.notifiedIds.push_back(n.id);
     return outcome;
-  };
-  for (const Start& start : starts) {
-    for (Qt::Key letter : letters) {
-      SCOPED_TRACE(std::string(start.focused) + ", " +
-                   QKeySequence(letter).toString().toStdString());
-      Outcome withAlt = press(start, letter, Qt::AltModifier);
-      Outcome alone = press(start, letter, Qt::NoModifier);
-      EXPECT_EQ(alone.focused, withAlt.focused);
-      EXPECT_EQ(alone.rates, withAlt.rates);
-      EXPECT_EQ(alone.shown, withAlt.shown);
-      EXPECT_EQ(alone.notifiedIds, withAlt.notifiedIds);
-    }
   }
+};
+
+TEST_P(LetterAloneOnAButtonTest, ActsAsAltAndTheLetterFocusIncluded) {
+  const auto& [start, letter] = GetParam();
+  QTimer answerer;
+  QObject::connect(&answerer, &QTimer::timeout, [] {
+    QWidget* focused = QApplication::focusWidget();
+    if (QApplication::activeModalWidget() && focused &&
+        focused->window() == QApplication::activeModalWidget()) {
+      QTest::keyClick(focused, Qt::Key_Return);
+    }
+  });
+  answerer.start(10);
+  Outcome withAlt = Press(start, letter, Qt::AltModifier);
+  Outcome alone = Press(start, letter, Qt::NoModifier);
+  EXPECT_EQ(alone.focused, withAlt.focused);
+  EXPECT_EQ(alone.rates, withAlt.rates);
+  EXPECT_EQ(alone.shown, withAlt.shown);
+  EXPECT_EQ(alone.notifiedIds, withAlt.notifiedIds);
 }
+
+// Each start and letter a test of its own, so that they run side by side.
+INSTANTIATE_TEST_SUITE_P(
+    StartsAndLetters, LetterAloneOnAButtonTest,
+    testing::Combine(testing::ValuesIn(kLetterStarts), testing::ValuesIn(kMnemonicLetters)),
+    [](const testing::TestParamInfo<LetterAloneOnAButtonTest::ParamType>& test) {
+      return std::string(std::get<0>(test.param).focused) + "_" +
+             QKeySequence(std::get<1>(test.param)).toString().toStdString();
+    });
 
 TEST_F(MainWindowTest, EnterClicksOkFromTheBrowserAndEscapeDoesNothing) {
   for (const char* name : {"FileNameEdit", "FileList", "DirectoryList"}) {
