@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 #include "platform/system/in_parts.h"
 #include "platform/text/ascii_case.h"
@@ -67,22 +68,39 @@ bool ListedBefore(std::string_view a, std::string_view b) {
 
 void SortForListing(std::vector<const DirectoryEntry*>& entries) {
   // Each part of the rows is keyed and sorted side by side with the others, and the sorted parts
-  // are then merged.
+  // are then merged in pairs, the pairs of each round side by side, from one buffer into the
+  // other. Neither buffer is filled before it is written: fresh memory costs its first touch.
   constexpr std::size_t kRowsPerPart = 16384, kMostParts = 4;
-  std::vector<Row> rows(entries.size());
+  std::size_t count = entries.size();
+  auto rows = std::make_unique_for_overwrite<Row[]>(count);
   auto part = [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       rows[i] = {FoldedBytes(entries[i]->name, 0), FoldedBytes(entries[i]->name, 8), entries[i]};
     }
-    std::sort(rows.begin() + static_cast<std::ptrdiff_t>(begin),
-              rows.begin() + static_cast<std::ptrdiff_t>(end), RowBefore{});
+    std::sort(rows.get() + begin, rows.get() + end, RowBefore{});
   };
-  std::vector<std::size_t> bounds = InParts(entries.size(), kRowsPerPart, kMostParts, part);
-  for (std::size_t merged = 2; merged < bounds.size(); ++merged) {
-    std::inplace_merge(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(bounds[merged - 1]),
-                       rows.begin() + static_cast<std::ptrdiff_t>(bounds[merged]), RowBefore{});
+  std::vector<std::size_t> bounds = InParts(count, kRowsPerPart, kMostParts, part);
+  if (bounds.size() > 2) {
+    auto merged = std::make_unique_for_overwrite<Row[]>(count);
+    while (bounds.size() > 2) {
+      std::size_t pairs = bounds.size() / 2;
+      InParts(pairs, 1, pairs, [&](std::size_t first, std::size_t last) {
+        for (std::size_t pair = first; pair < last; ++pair) {
+          std::size_t begin = bounds[2 * pair];
+          std::size_t middle = bounds[std::min(2 * pair + 1, bounds.size() - 1)];
+          std::size_t end = bounds[std::min(2 * pair + 2, bounds.size() - 1)];
+          std::merge(rows.get() + begin, rows.get() + middle, rows.get() + middle, rows.get() + end,
+                     merged.get() + begin, RowBefore{});
+        }
+      });
+      std::vector<std::size_t> joined;
+      for (std::size_t i = 0; i < bounds.size(); i += 2) joined.push_back(bounds[i]);
+      if (joined.back() != count) joined.push_back(count);
+      bounds = std::move(joined);
+      std::swap(rows, merged);
+    }
   }
-  std::ranges::transform(rows, entries.begin(), &Row::entry);
+  for (std::size_t i = 0; i < count; ++i) entries[i] = rows[i].entry;
 }
 
 }  // namespace quavermill

@@ -47,18 +47,22 @@ TEST(ListingOrderTest, LettersWithoutRegardToCaseTiesByTheBytes) {
   }
 }
 
-// Enough names to be sorted in parts and merged: the order is the rule's.
+// Enough names to be sorted in one part, or in two, three or four that are then merged: the order
+// is the rule's.
 TEST(ListingOrderTest, ALongListingIsInTheRulesOrder) {
   std::mt19937 random(7);
   const std::string letters = "aAbBtTkKeE-_.19";
-  std::vector<std::string> names(100'000);
-  for (std::string& name : names) {
-    std::size_t length = 1 + random() % 24;
-    for (std::size_t i = 0; i < length; ++i) name.push_back(letters[random() % letters.size()]);
+  for (std::size_t count : {16'000u, 40'000u, 50'000u, 100'000u}) {
+    SCOPED_TRACE(count);
+    std::vector<std::string> names(count);
+    for (std::string& name : names) {
+      std::size_t length = 1 + random() % 24;
+      for (std::size_t i = 0; i < length; ++i) name.push_back(letters[random() % letters.size()]);
+    }
+    std::vector<std::string> expected = names;
+    std::sort(expected.begin(), expected.end(), ListedBefore);
+    EXPECT_EQ(Sorted(names), expected);
   }
-  std::vector<std::string> expected = names;
-  std::sort(expected.begin(), expected.end(), ListedBefore);
-  EXPECT_EQ(Sorted(names), expected);
 }
 
 }  // namespace quavermill
