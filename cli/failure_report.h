@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files/failure.h"
+#include "platform/system/failure.h"
 #include "shown_paths.h"
 
 namespace quavermill {

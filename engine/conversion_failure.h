@@ -1,7 +1,7 @@
 #pragma once
 
 #include "conversion_error.h"
-#include "platform/files/failure.h"
+#include "platform/system/failure.h"
 
 namespace quavermill {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "directory_snapshot.h"
-#include "platform/files/failure.h"
+#include "platform/system/failure.h"
 
 namespace quavermill {
 

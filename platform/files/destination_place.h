@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "failure.h"
 #include "file_identity.h"
+#include "platform/system/failure.h"
 
 namespace quavermill {
 

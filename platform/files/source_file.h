@@ -5,8 +5,8 @@
 #include <span>
 #include <string>
 
-#include "failure.h"
 #include "file_identity.h"
+#include "platform/system/failure.h"
 #include "platform/system/unique_fd.h"
 
 namespace quavermill {
