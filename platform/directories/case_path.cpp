@@ -32,11 +32,10 @@ std::optional<std::string> ResolveWithError(DirectorySnapshot& snapshot, const s
   // Most often the directory is spelled as stored, and only the last name may not be (or names
   // nothing yet): the directory as spelled is searched for that name alone, and a name spelled
   // exactly needs no search.
-  std::size_t slash = path.rfind('/');
-  std::string_view name =
-      slash == std::string::npos ? std::string_view() : std::string_view(path).substr(slash + 1);
+  // A bare name has no directory to search, and takes the walk below.
+  std::string_view name = path.find('/') == std::string::npos ? std::string_view() : NameOf(path);
   if (!name.empty() && name != "." && name != "..") {
-    std::string directory = path.substr(0, slash + 1);
+    std::string directory = DirectoryOf(path);
     NameSearch search = snapshot.FindEntry(directory, name);
     if (search.entry) return directory + *search.entry;
     if (search.directoryFound) {
