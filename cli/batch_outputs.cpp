@@ -5,15 +5,6 @@
 
 namespace quavermill {
 
-namespace {
-
-std::string WithoutTrailingSlashes(std::string path) {
-  while (path.size() > 1 && path.ends_with('/')) path.pop_back();
-  return path;
-}
-
-}  // namespace
-
 std::string BatchOutputs::KeyOf(const FileIdentity& identity, const std::string& path) {
   if (std::optional<std::string> folded = m_folding.FoldedPathOf(path)) return "F" + *folded;
   // Built piece by piece: GCC 12 at -O3 takes "x" + a temporary string for an overlapping copy.

@@ -1,15 +1,8 @@
 #include "shown_paths.h"
 
+#include "platform/text/path_parts.h"
+
 namespace quavermill {
-
-namespace {
-
-std::string WithoutTrailingSlashes(std::string path) {
-  while (path.size() > 1 && path.ends_with('/')) path.pop_back();
-  return path;
-}
-
-}  // namespace
 
 ShownPaths::ShownPaths(std::string typedDirectory, std::string expandedDirectory)
     : m_typed(WithoutTrailingSlashes(typedDirectory)),

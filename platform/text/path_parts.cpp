@@ -22,6 +22,11 @@ std::string Join(const std::string& directory, std::string_view name) {
   return directory + '/' + std::string(name);
 }
 
+std::string WithoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.ends_with('/')) path.pop_back();
+  return path;
+}
+
 const char* PathOrDot(const std::string& directory) {
   return directory.empty() ? "." : directory.c_str();
 }

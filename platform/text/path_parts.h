@@ -15,6 +15,8 @@ std::string DirectoryOf(std::string_view path);
 std::string_view NameOf(std::string_view path);
 // The path of the named entry of a directory.
 std::string Join(const std::string& directory, std::string_view name);
+// The path without the slashes that end it, "/" kept.
+std::string WithoutTrailingSlashes(std::string path);
 // A directory's path as the system's calls take it: the empty one is ".".
 const char* PathOrDot(const std::string& directory);
 // The name under /proc by which an open file is reached from its descriptor alone, whatever the

@@ -26,42 +26,12 @@ if [ -z "${QUAVERMILL_E2E_OWN_BUS:-}" ]; then
   QUAVERMILL_E2E_OWN_BUS=1 exec dbus-run-session -- "$0" "$@"
 fi
 
-# The program starts in the sounds folder: a relative name would no longer find it.
-program=${QUAVERMILL_E2E_PROGRAM:-$1}
-program=$(realpath "$(command -v "$program")") || { echo "FAIL: no program $program"; exit 1; }
-artefacts=$2
-echo "driving $program"
-mkdir -p "$artefacts"
-rm -f "$artefacts"/*.png
-work=$(mktemp -d)
+# shellcheck source=run_setup.sh
+source "$here/run_setup.sh" "$@"
 app=
-cleanup() {
-  # shellcheck disable=SC2046 # each process id is a word of its own, as kill takes them
-  kill $(jobs -p) 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# shellcheck source=counting.sh
-source "$here/counting.sh"
 on_failure() {
   if [ -s "$work/stderr" ]; then grep -v '^\[' "$work/stderr" | tail -n 30; fi
-}
-fatal() {
-  echo "FAIL: $*"
-  on_failure
   if [ -s "$work/weston.log" ]; then tail -n 20 "$work/weston.log"; fi
-  echo "$passed passed, $((failed + 1)) failed"
-  exit 1
-}
-poll() {
-  local tries=$1
-  shift
-  for _ in $(seq "$tries"); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
 }
 ask() { /usr/bin/python3 "$client" "$1" QUAVMILL 1 "${@:2}"; }
 ended() { ! kill -0 "$app" 2>/dev/null; }

@@ -13,28 +13,12 @@
 # QUAVERMILL_E2E_PROGRAM, when set, names the program to drive instead of QUAVERMILL: a path, or a
 # command found on PATH, such as the installed `quavermill`.
 set -euo pipefail
-# The program starts in the sounds folder: a relative name would no longer find it.
-program=${QUAVERMILL_E2E_PROGRAM:-$1}
-program=$(realpath "$(command -v "$program")") || { echo "FAIL: no program $program"; exit 1; }
-artefacts=$2
 here=$(cd "$(dirname "$0")" && pwd)
 alsa_config=$here/../alsa/capture_wav.conf
 desktop_entry=$here/../../resources/org.quavermill.Converter.desktop
-echo "driving $program"
-mkdir -p "$artefacts"
-# Pictures of an earlier run would pass for this one's.
-rm -f "$artefacts"/*.png
-work=$(mktemp -d)
+# shellcheck source=run_setup.sh
+source "$here/run_setup.sh" "$@"
 app=
-cleanup() {
-  # shellcheck disable=SC2046 # each process id is a word of its own, as kill takes them
-  kill $(jobs -p) 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# shellcheck source=counting.sh
-source "$here/counting.sh"
 on_failure() {
   if [ -s "$work/stderr" ]; then tail -n 30 "$work/stderr"; fi
 }
@@ -46,23 +30,6 @@ scenario() {
     failed=$((failed + $#))
   fi
   stop_program
-}
-fatal() {
-  echo "FAIL: $*"
-  if [ -s "$work/stderr" ]; then tail -n 30 "$work/stderr"; fi
-  echo "$passed passed, $((failed + 1)) failed"
-  exit 1
-}
-# Retries the command a tenth of a second apart, at most the given number of times: the program
-# may run under a sanitizer and be slow, but a fault must still end the test.
-poll() {
-  local tries=$1
-  shift
-  for _ in $(seq "$tries"); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
 }
 has_line() { [ "$(wc -l <"$1")" -ge 1 ]; }
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
