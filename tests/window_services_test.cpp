@@ -123,7 +123,7 @@ TEST_F(WindowServicesTest, FocusMovesAreReported) {
 }
 
 TEST_F(WindowServicesTest, ListSelectionIsTheUsersAndRemovedSilently) {
-  List()->FillSilently({"b.raw", "A.raw", "c.raw"});
+  List()->FillSilently({"b.raw", "A.raw", "c.raw"}, "/sounds");
   EXPECT_EQ(SendMessage(List(), LB_GETCOUNT, 0, 0), 3);
   EXPECT_EQ(List()->Entry(0), "b.raw");
 
@@ -170,14 +170,15 @@ TEST_F(WindowServicesTest, ListKeysGoFromThePickedEntryOrFromAboveTheFirst) {
       {"Down from the fifth", 4, Qt::Key_Down, 5},
       {"Up from the fifth", 4, Qt::Key_Up, 3},
   };
-  List()->FillSilently(entries);
+  List()->FillSilently(entries, "/sounds");
   QCoreApplication::processEvents();  // the list lays out its entries when the events run
   int lastWhole = 0;
   while (List()->EntryRect(lastWhole + 1).bottom() < List()->viewport()->height()) ++lastWhole;
   ASSERT_LT(lastWhole, last) << "the list must not show every entry at once";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    List()->FillSilently(entries);
+    // Each case a place of its own, so that none goes on from where the one before left it.
+    List()->FillSilently(entries, c.name);
     List()->setFocus();
     if (c.picked != kNone) ClickEntry(c.picked);
     ASSERT_EQ(SendMessage(List(), LB_GETCURSEL, 0, 0), c.picked);
@@ -187,6 +188,37 @@ TEST_F(WindowServicesTest, ListKeysGoFromThePickedEntryOrFromAboveTheFirst) {
     EXPECT_EQ(SendMessage(List(), LB_GETCURSEL, 0, 0),
               c.expected == kPage ? lastWhole : c.expected);
     EXPECT_EQ(window.CodesFrom(kList), std::vector<int>{LBN_SELCHANGE});
+  }
+}
+
+// A refill of the place shown keeps the current entry current, where it now stands, and selects
+// nothing; Down goes on from it. A new place, or an entry no longer listed, leaves none current.
+TEST_F(WindowServicesTest, ARefilledListKeepsItsCurrentEntryInTheSamePlaceOnly) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> entries;
+    const char* place;
+    int current;  // -1 for none
+  };
+  const Case cases[] = {
+      {"same place", {"a.raw", "b.raw", "c.raw"}, "/sounds", 1},
+      {"same place, an entry before it", {"a.raw", "a.wav", "b.raw", "c.raw"}, "/sounds", 2},
+      {"same place, entry gone", {"a.raw", "c.raw"}, "/sounds", -1},
+      {"another place", {"a.raw", "b.raw", "c.raw"}, "/sounds/sub", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    List()->FillSilently({"a.raw", "b.raw", "c.raw"}, "/sounds");
+    List()->setFocus();
+    ClickEntry(1);
+    window.notifications.clear();
+    List()->FillSilently(c.entries, c.place);
+    EXPECT_EQ(List()->currentIndex().isValid() ? List()->currentIndex().row() : -1, c.current);
+    EXPECT_EQ(SendMessage(List(), LB_GETCURSEL, 0, 0), LB_ERR);
+    EXPECT_TRUE(window.CodesFrom(kList).empty());
+    if (c.current < 0) continue;
+    QTest::keyClick(List(), Qt::Key_Down);
+    EXPECT_EQ(SendMessage(List(), LB_GETCURSEL, 0, 0), c.current + 1);
   }
 }
 

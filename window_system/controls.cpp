@@ -6,9 +6,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
+#include <QShortcutEvent>
 #include <QSignalBlocker>
 #include <QStyleOption>
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace quavermill {
@@ -62,6 +64,20 @@ bool TakeAsMnemonic(QWidget* focused, const QKeyEvent* event) {
   // widget sees it, as one from the keyboard is; a mnemonic is such a shortcut.
   QKeyEvent withAlt(QEvent::KeyPress, event->key(), Qt::AltModifier, event->text());
   QCoreApplication::sendEvent(focused, &withAlt);
+  return true;
+}
+
+// Qt answers a button's mnemonic with a click animated for 100 ms, so that a key typed in that
+// time acts before it: Tab would leave a radio button before the field it shows could take the
+// focus. The button acts on the key instead, as a dialog's keyboard does; a mnemonic that two
+// controls share still only moves the focus, as Qt has it. False for any other event.
+bool ClickOnMnemonic(QAbstractButton* button, QEvent* event) {
+  if (event->type() != QEvent::Shortcut) return false;
+  if (static_cast<QShortcutEvent*>(event)->isAmbiguous()) return false;
+  if (button->isCheckable() && (button->focusPolicy() & Qt::ClickFocus)) {
+    button->setFocus(Qt::ShortcutFocusReason);
+  }
+  button->click();
   return true;
 }
 
@@ -122,6 +138,10 @@ PushButton::PushButton(const QString& caption, QWidget* parent)
   connect(this, &QPushButton::clicked, this, [this] { Notify(BN_CLICKED); });
 }
 
+bool PushButton::event(QEvent* event) {
+  return ClickOnMnemonic(this, event) || QPushButton::event(event);
+}
+
 void PushButton::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     click();
@@ -149,6 +169,10 @@ RadioButton::RadioButton(const QString& caption, QWidget* parent)
     if (m_groupBox) m_groupBox->Notify(BN_CLICKED);
     Notify(BN_CLICKED);
   });
+}
+
+bool RadioButton::event(QEvent* event) {
+  return ClickOnMnemonic(this, event) || QRadioButton::event(event);
 }
 
 bool RadioButton::hitButton(const QPoint& position) const { return rect().contains(position); }
@@ -207,6 +231,11 @@ void ListEntries::Replace(std::vector<std::string> entries) {
   endResetModel();
 }
 
+int ListEntries::RowOf(const std::string& entry) const {
+  auto found = std::find(m_entries.begin(), m_entries.end(), entry);
+  return found == m_entries.end() ? -1 : static_cast<int>(found - m_entries.begin());
+}
+
 int ListEntries::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(m_entries.size());
 }
@@ -251,12 +280,20 @@ void ListBox::SelectSilently(int index) {
   }
 }
 
-// A list on screen is laid out whole, so that it keeps the place it is scrolled to.
-void ListBox::FillSilently(std::vector<std::string> entries) {
+// A list on screen is laid out whole, so that it keeps the place it is scrolled to. Qt's reset
+// leaves no current row, and the keys would then start again from the first.
+void ListBox::FillSilently(std::vector<std::string> entries, std::string place) {
   QScopedValueRollback silence(m_silent, true);
+  std::optional<std::string> current;
+  if (place == m_place && currentIndex().isValid()) current = Entry(currentIndex().row());
+  m_place = std::move(place);
   m_scrollWhenLaidOut = false;
   setLayoutMode(isVisible() ? QListView::SinglePass : QListView::Batched);
   m_entries.Replace(std::move(entries));
+  if (!current) return;
+  int row = m_entries.RowOf(*current);
+  if (row >= 0)
+    selectionModel()->setCurrentIndex(m_entries.index(row), QItemSelectionModel::NoUpdate);
 }
 
 // The height of a row of text as the list's own delegate lays it out.

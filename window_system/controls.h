@@ -41,8 +41,9 @@ QList<QWidget*> ControlsInCreationOrder(const QWidget* window);
 
 class GroupBox;
 
-// Enter clicks the focused button, as the default one would be clicked. A letter alone acts as
-// Alt and the letter do. The focus is always marked, however it came.
+// Enter clicks the focused button, as the default one would be clicked. Its mnemonic clicks it
+// when the key is pressed, and a letter alone acts as Alt and the letter do. The focus is always
+// marked, however it came.
 class PushButton : public QPushButton, public Notifier {
   Q_OBJECT
 
@@ -50,14 +51,16 @@ class PushButton : public QPushButton, public Notifier {
   PushButton(const QString& caption, QWidget* parent);
 
  protected:
+  bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 };
 
 // A click anywhere in its rectangle counts, not only on its circle and caption. A click is told
 // to its group box first, then reported as its own. The arrow keys move the focus and the check
-// through the window's radio buttons in creation order, round from the last to the first. A
-// letter alone acts as Alt and the letter do. The focus is marked around the caption.
+// through the window's radio buttons in creation order, round from the last to the first. Its
+// mnemonic checks it when the key is pressed, and a letter alone acts as Alt and the letter do.
+// The focus is marked around the caption.
 class RadioButton : public QRadioButton, public Notifier {
   Q_OBJECT
 
@@ -67,6 +70,7 @@ class RadioButton : public QRadioButton, public Notifier {
   void SetGroupBox(GroupBox* groupBox) { m_groupBox = groupBox; }
 
  protected:
+  bool event(QEvent* event) override;
   bool hitButton(const QPoint& position) const override;
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
@@ -100,6 +104,8 @@ class ListEntries : public QAbstractListModel {
 
   void Replace(std::vector<std::string> entries);
   const std::string& At(int row) const { return m_entries[static_cast<std::size_t>(row)]; }
+  // The row of the entry, or -1.
+  int RowOf(const std::string& entry) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -128,8 +134,10 @@ class ListBox : public QListView, public Notifier {
   int SelectedIndex() const;
   // -1 removes the selection. No notification either way.
   void SelectSilently(int index);
-  // Entries shown in the order given.
-  void FillSilently(std::vector<std::string> entries);
+  // Entries shown in the order given, of the given place (the directory that a listing shows).
+  // Shown again, a place keeps its current entry current where it is still listed, so that the
+  // keys go on from the row in view; a new place has none.
+  void FillSilently(std::vector<std::string> entries, std::string place);
   // Shrinks the height to the whole rows that fit in it.
   void FitToWholeRows();
   // The file type of the directory listing that last filled it, so that a picked entry can be
@@ -154,6 +162,7 @@ class ListBox : public QListView, public Notifier {
   QRect FocusMarkArea(const QModelIndex& current) const;
 
   ListEntries m_entries;
+  std::string m_place;
   unsigned m_listing = 0;
   // While the program changes the selection, the list tells no one.
   bool m_silent = false;

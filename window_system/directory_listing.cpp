@@ -87,7 +87,7 @@ bool DlgDirList(QWidget* window, DirectorySnapshot& directories, const std::stri
   });
   if (auto* list = GetDlgItemAs<ListBox>(window, listId)) {
     list->SetListing(fileType);
-    list->FillSilently(std::move(shown));
+    list->FillSilently(std::move(shown), current);
   }
   if (staticId != 0) SetDlgItemText(window, staticId, current);
   return entered && entries != nullptr;
