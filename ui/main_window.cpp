@@ -14,6 +14,7 @@
 #include "platform/files/source_file.h"
 #include "window_system/accessibility.h"
 #include "window_system/icons.h"
+#include "window_system/refuse_maximize.h"
 #include "window_system/window_services.h"
 
 namespace quavermill {
@@ -68,6 +69,7 @@ MainWindow::MainWindow(std::optional<std::string_view> startFile,
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   setFixedSize(kOuterWidth, kOuterHeight);
+  RefuseMaximize(this);
   setWindowIcon(LoadIcon("APPICON_L"));
   PresentAsDialog(this);
   std::optional<StartFile> start =

@@ -10,6 +10,8 @@ Usage: accessible_tree.py focus APPLICATION WINDOWS
   prints the object that has the focus, as "role: name".
 Usage: accessible_tree.py size APPLICATION WINDOWS
   prints the size of its first window as WIDTHxHEIGHT.
+Usage: accessible_tree.py layout APPLICATION WINDOWS
+  prints each control of its first window with its place in the window, as "name: WxH+X+Y".
 Usage: accessible_tree.py press APPLICATION WINDOWS NAME
   presses the push button NAME of its first window, as a switch or a voice control does."""
 
@@ -64,6 +66,15 @@ def press(window, name):
     return False
 
 
+def layout(window):
+    lines = []
+    for index in range(window.childCount):
+        child = window.getChildAtIndex(index)
+        x, y, width, height = child.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+        lines.append(f"{child.name}: {width}x{height}+{x}+{y}")
+    return lines
+
+
 def main():
     mode, name, windows = sys.argv[1], sys.argv[2], int(sys.argv[3])
     application = find_application(name, windows)
@@ -74,6 +85,8 @@ def main():
     if mode == "size":
         width, height = first.queryComponent().getSize()
         print(f"{width}x{height}")
+    elif mode == "layout":
+        print("\n".join(layout(first)))
     elif mode == "press":
         return 0 if press(first, sys.argv[4]) else 1
     else:

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The window under the compositor of a desktop that users run, GNOME's mutter, on Qt's wayland
+# platform: started on a file, it maps with the client area it has under X, converts the file and
+# ends. mutter runs headless on a virtual monitor, where no key or click can reach a window, so the
+# window is driven through the accessibility bus, as a switch or a voice control drives it.
+# Skipped (status 77), with the reason, where mutter, Qt's wayland platform or the accessibility
+# bus is missing or mutter cannot start.
+# Usage: desktop_wayland_e2e.sh QUAVERMILL ARTEFACT_DIR
+# QUAVERMILL_E2E_PROGRAM, when set, names the program to drive instead of QUAVERMILL: a path, or a
+# command found on PATH, such as the installed `quavermill`.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+bus_launcher=/usr/libexec/at-spi-bus-launcher
+client=$here/accessible_tree.py
+for tool in mutter dbus-run-session dbus-send; do
+  command -v "$tool" >/dev/null || { echo "SKIP: no $tool"; exit 77; }
+done
+compgen -G '/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so' >/dev/null ||
+  { echo "SKIP: no Qt wayland platform (qt6-wayland)"; exit 77; }
+[ -x "$bus_launcher" ] || { echo "SKIP: no $bus_launcher (at-spi2-core)"; exit 77; }
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "SKIP: no python3-pyatspi"; exit 77; }
+
+# The desktop's own session bus, if any, must hear nothing of this run, nor this run of it.
+if [ -z "${QUAVERMILL_E2E_OWN_BUS:-}" ]; then
+  QUAVERMILL_E2E_OWN_BUS=1 exec dbus-run-session -- "$0" "$@"
+fi
+
+# shellcheck source=run_setup.sh
+source "$here/run_setup.sh" "$@"
+app=
+on_failure() {
+  if [ -s "$work/stderr" ]; then tail -n 30 "$work/stderr"; fi
+}
+ask() { /usr/bin/python3 "$client" "$1" QUAVMILL 1 "${@:2}"; }
+ended() { ! kill -0 "$app" 2>/dev/null; }
+
+# A compositor of this run's own, on a socket in a runtime folder that only this run sees, with
+# its settings there too.
+export XDG_RUNTIME_DIR=$work/runtime WAYLAND_DISPLAY=quavermill-e2e XDG_CONFIG_HOME=$work/config
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset DISPLAY
+mutter --headless --wayland --no-x11 --virtual-monitor 800x500 \
+  --wayland-display="$WAYLAND_DISPLAY" >"$work/mutter.log" 2>&1 &
+compositor=$!
+if ! poll 100 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"; then
+  kill -0 "$compositor" 2>/dev/null ||
+    { echo "SKIP: mutter cannot start here: $(tail -n 1 "$work/mutter.log")"; exit 77; }
+  fatal "mutter opened no socket"
+fi
+"$bus_launcher" --launch-immediately 2>/dev/null &
+# A reader that asks before the bus answers is refused for good.
+bus_answers() {
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+    >/dev/null 2>&1
+}
+poll 100 bus_answers || fatal "the accessibility bus did not start"
+
+mkdir "$work/sounds"
+head -c 3000 /dev/urandom >"$work/sounds/bell.raw"
+(cd "$work/sounds" && exec env QT_QPA_PLATFORM=wayland QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+  "$program" bell.raw 2>"$work/stderr") &
+app=$!
+poll 100 ask size >/dev/null || fatal "the window did not come up"
+
+maps_with_the_client_area_of_x() {
+  local size
+  size=$(ask size) || problem "the window's size cannot be read" || return
+  [ "$size" = 518x309 ] || problem "the client area is $size, not 518x309 as under X"
+}
+
+converts_the_start_file() {
+  local wav=$work/sounds/BELL.WAV raw=$work/sounds/bell.raw
+  ask press Convert || problem "Convert could not be pressed" || return
+  poll 100 test -f "$wav" || problem "BELL.WAV was not written" || return
+  [ "$(stat -c %s "$wav")" -eq $(($(stat -c %s "$raw") + 44)) ] ||
+    problem "BELL.WAV is not 44 bytes longer than bell.raw" || return
+  [ "$(head -c 4 "$wav")" = "RIFF" ] || problem "BELL.WAV has no RIFF header" || return
+  [ "$(od -An -tu4 -j24 -N4 "$wav" | tr -d ' ')" -eq 22000 ] ||
+    problem "BELL.WAV is not at 22000 samples a second" || return
+  cmp -s <(tail -c +45 "$wav") "$raw" || problem "BELL.WAV does not hold the samples of bell.raw"
+}
+
+ends_on_exit() {
+  local status=0
+  ask press Exit || problem "Exit could not be pressed" || return
+  poll 50 ended || problem "the program did not end" || return
+  wait "$app" || status=$?
+  [ "$status" -eq 0 ] || problem "the program ended with status $status"
+}
+
+check maps_with_the_client_area_of_x
+check converts_the_start_file
+check ends_on_exit
+report
