@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "accessibility.h"
+
 namespace quavermill {
 
 namespace {
@@ -187,6 +189,7 @@ void RadioButton::MoveCheck(int step) {
 }
 
 EditField::EditField(QWidget* parent) : QLineEdit(parent), Notifier(this) {
+  InstallAccessibleInterfaces();
   setFocusPolicy(Qt::StrongFocus);
   connect(this, &QLineEdit::textChanged, this, [this] { Notify(EN_CHANGE); });
 }
