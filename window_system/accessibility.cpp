@@ -3,6 +3,7 @@
 #include <QAccessibleWidget>
 #include <mutex>
 
+#include "accessible_edit_field.h"
 #include "controls.h"
 
 namespace quavermill {
@@ -33,8 +34,9 @@ class DialogAccessible : public QAccessibleWidget {
 };
 
 // Asked for every object a screen reader reaches, once per class it derives from, most derived
-// first; only the windows marked as dialogs are answered here.
-QAccessibleInterface* DialogFactory(const QString&, QObject* object) {
+// first; only the windows marked as dialogs and the text fields are answered here.
+QAccessibleInterface* Factory(const QString&, QObject* object) {
+  if (auto* field = qobject_cast<EditField*>(object)) return MakeAccessibleEditField(field);
   auto* window = qobject_cast<QWidget*>(object);
   if (!window || !window->property(kDialogProperty).toBool()) return nullptr;
   return new DialogAccessible(window);  // owned by Qt's cache of interfaces
@@ -42,9 +44,13 @@ QAccessibleInterface* DialogFactory(const QString&, QObject* object) {
 
 }  // namespace
 
-void PresentAsDialog(QWidget* window) {
+void InstallAccessibleInterfaces() {
   static std::once_flag installed;
-  std::call_once(installed, [] { QAccessible::installFactory(DialogFactory); });
+  std::call_once(installed, [] { QAccessible::installFactory(Factory); });
+}
+
+void PresentAsDialog(QWidget* window) {
+  InstallAccessibleInterfaces();
   window->setProperty(kDialogProperty, true);
 }
 

@@ -8,4 +8,8 @@ namespace quavermill {
 // through them: the order they were made, not the stacking that Qt would report.
 void PresentAsDialog(QWidget* window);
 
+// The interfaces of our own that a screen reader is given for the controls, in place of Qt's, are
+// made from here on: called before any control is asked for one.
+void InstallAccessibleInterfaces();
+
 }  // namespace quavermill

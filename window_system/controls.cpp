@@ -13,6 +13,8 @@
 #include <optional>
 #include <utility>
 
+#include "accessibility.h"
+
 namespace quavermill {
 
 namespace {
@@ -211,6 +213,7 @@ void RadioButton::MoveCheck(int step) {
 }
 
 EditField::EditField(QWidget* parent) : QLineEdit(parent), Notifier(this) {
+  InstallAccessibleInterfaces();
   setFocusPolicy(Qt::StrongFocus);
   connect(this, &QLineEdit::textChanged, this, [this] { Notify(EN_CHANGE); });
 }

@@ -135,6 +135,19 @@ tab_follows_the_tree() {
   done
 }
 
+# A reader's every question of the text fields' words, lines and characters is answered, the
+# word at the end of "*.*" too, and the program answers on afterwards.
+text_fields_answer() {
+  timeout 20 /usr/bin/python3 "$client" words QUAVMILL 1 >"$work/words" ||
+    problem "a question of a text field got no answer in 20 s" || return
+  reads_as "the answers" "$(cat "$work/words")" <<EOF
+File Name: 105 answers
+Other rate: 42 answers
+EOF
+  timeout 10 /usr/bin/python3 "$client" focus QUAVMILL 1 >/dev/null ||
+    problem "the program stopped answering after the questions of its text fields"
+}
+
 about_box_reads() {
   xdotool key alt+a
   read_tree 2 || return
@@ -169,6 +182,7 @@ activate
 shot window
 check window_reads
 check tab_follows_the_tree
+check text_fields_answer
 check about_box_reads
 stop_program
 

@@ -13,7 +13,11 @@ Usage: accessible_tree.py size APPLICATION WINDOWS
 Usage: accessible_tree.py layout APPLICATION WINDOWS
   prints each control of its first window with its place in the window, as "name: WxH+X+Y".
 Usage: accessible_tree.py press APPLICATION WINDOWS NAME
-  presses the push button NAME of its first window, as a switch or a voice control does."""
+  presses the push button NAME of its first window, as a switch or a voice control does.
+Usage: accessible_tree.py words APPLICATION WINDOWS
+  asks each text field of its first window for its text before, at and after every offset, one
+  past the end too, by every boundary, as a screen reader does when the caret moves; prints
+  "NAME: N answers" for each field."""
 
 import sys
 import time
@@ -75,6 +79,24 @@ def layout(window):
     return lines
 
 
+def ask_everything(window):
+    lines = []
+    for index in range(window.childCount):
+        child = window.getChildAtIndex(index)
+        if child.getRoleName() != "text":
+            continue
+        text = child.queryText()
+        answers = 0
+        for boundary in range(pyatspi.TEXT_BOUNDARY_LINE_END + 1):
+            for offset in range(text.characterCount + 2):
+                for ask in (text.getTextBeforeOffset, text.getTextAtOffset,
+                            text.getTextAfterOffset):
+                    ask(offset, boundary)
+                    answers += 1
+        lines.append(f"{child.name}: {answers} answers")
+    return lines
+
+
 def main():
     mode, name, windows = sys.argv[1], sys.argv[2], int(sys.argv[3])
     application = find_application(name, windows)
@@ -89,6 +111,8 @@ def main():
         print("\n".join(layout(first)))
     elif mode == "press":
         return 0 if press(first, sys.argv[4]) else 1
+    elif mode == "words":
+        print("\n".join(ask_everything(first)))
     else:
         lines = []
         for index in range(application.childCount):

@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# The window with the Orca screen reader running, as a blind user meets it: Orca speaks the window
+# soon after it opens, in a directory of a few files as in one of many thousands, and again when
+# the window is active once more after a message box; moving by words in either text field
+# (Ctrl+Left, Ctrl+Right), where Orca asks for the word at the caret, leaves the program answering.
+# What Orca says goes to its debug log, in a home and runtime directory of this run's own; nothing
+# is heard. Skipped (status 77) where Orca or the tools it needs are missing, or where another Orca
+# of this user runs already (Orca refuses to start beside it).
+# Usage: orca_e2e.sh QUAVERMILL ARTEFACT_DIR
+# QUAVERMILL_E2E_PROGRAM, when set, names the program to drive instead of QUAVERMILL.
+# QUAVERMILL_E2E_MANY_FILES, when set, is the number of files of the large directory (10000).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+bus_launcher=/usr/libexec/at-spi-bus-launcher
+client=$here/accessible_tree.py
+for tool in Xvfb openbox xdotool xprop dbus-run-session dbus-send orca timeout; do
+  command -v "$tool" >/dev/null || { echo "SKIP: no $tool"; exit 77; }
+done
+[ -x "$bus_launcher" ] || { echo "SKIP: no $bus_launcher (at-spi2-core)"; exit 77; }
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "SKIP: no python3-pyatspi"; exit 77; }
+# Orca will not start beside another of the same user, and must not replace one that is a
+# person's own.
+if pgrep -u "$(id -u)" -x orca >/dev/null; then
+  echo "SKIP: another Orca of this user is running"
+  exit 77
+fi
+
+if [ -z "${QUAVERMILL_E2E_OWN_BUS:-}" ]; then
+  QUAVERMILL_E2E_OWN_BUS=1 exec dbus-run-session -- "$0" "$@"
+fi
+
+# shellcheck source=run_setup.sh
+source "$here/run_setup.sh" "$@"
+app=
+orca_log=$work/orca.log
+on_failure() {
+  if [ -s "$work/stderr" ]; then tail -n 20 "$work/stderr"; fi
+  if [ -s "$orca_log" ]; then grep "SPEECH OUTPUT" "$orca_log" | tail -n 10 || true; fi
+}
+has_line() { [ "$(wc -l <"$1")" -ge 1 ]; }
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+find_window() {
+  { xdotool search --onlyvisible --name '^Quavermill Converter$' 2>/dev/null || true; } |
+    head -n 1
+}
+has_window() { [ -n "$(find_window)" ]; }
+shot() { import -window root "$artefacts/$1.png"; }
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+# Orca's settings and whatever else it keeps are this run's, never the user's.
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
+mkdir -p "$HOME"
+"$bus_launcher" --launch-immediately 2>/dev/null &
+bus_answers() {
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+    >/dev/null 2>&1
+}
+poll 100 bus_answers || fatal "the accessibility bus did not start"
+Xvfb -displayfd 3 -screen 0 800x500x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+poll 100 has_line "$work/display" || fatal "Xvfb named no display"
+DISPLAY=":$(head -n 1 "$work/display")"
+export DISPLAY
+openbox 2>/dev/null &
+poll 100 wm_running || fatal "openbox did not start"
+
+# No speech server: Orca still writes every utterance to its debug log, which is all this reads.
+/usr/bin/python3 "$here/orca_logging.py" --debug-file "$orca_log" --user-prefs "$work/orca-prefs" --disable speech,braille \
+  >"$work/orca.out" 2>&1 &
+orca_started() { grep -q "ORCA: Startup complete" "$orca_log" 2>/dev/null; }
+if ! poll 300 orca_started; then
+  cp "$orca_log" "$artefacts/" 2>/dev/null || true
+  echo "SKIP: Orca did not start here: $(tail -n 3 "$work/orca.out")"
+  exit 77
+fi
+
+many=${QUAVERMILL_E2E_MANY_FILES:-10000}
+bound_ms=2000
+mkdir "$work/few" "$work/many"
+head -c 300 /dev/urandom >"$work/few/bell.raw"
+for i in $(seq 2 10); do : >"$work/few/take$i.raw"; done
+(cd "$work/many" && seq -f "take%05g.raw" "$many" | xargs touch)
+
+# The utterances that Orca has logged since line $1 of its log.
+spoken_since() { tail -n "+$(($1 + 1))" "$orca_log" | grep -o "SPEECH OUTPUT: '.*'" || true; }
+log_lines() { wc -l <"$orca_log"; }
+# Waits, from the time $2 (in ms) and the log line $3, until Orca names the window; prints the
+# milliseconds it took, or nothing after 30 s.
+announced_after() {
+  local text=$1 since=$2 from=$3
+  while [ $(($(now_ms) - since)) -lt 30000 ]; do
+    if spoken_since "$from" | grep -q "$text"; then
+      echo $(($(now_ms) - since))
+      return 0
+    fi
+    sleep 0.05
+  done
+}
+# The window is announced within the bound after whatever happened at $2 (ms), log line $3.
+window_announced() {
+  local what=$1 taken
+  taken=$(announced_after "Quavermill Converter dialog" "$2" "$3")
+  [ -n "$taken" ] || problem "Orca said nothing of the window in 30 s $what" || return
+  echo "Orca announced the window $taken ms $what"
+  [ "$taken" -le "$bound_ms" ] || problem "Orca took $taken ms to announce the window $what"
+}
+
+start_program() {
+  local directory=$1
+  shift
+  : >"$work/stderr"
+  from=$(log_lines)
+  since=$(now_ms)
+  (cd "$directory" && exec env QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+    "$program" "$@" 2>"$work/stderr") &
+  app=$!
+  poll 100 has_window || fatal "no window appeared"
+  xdotool windowactivate --sync "$(find_window)" 2>/dev/null || true
+}
+stop_program() {
+  kill "$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+}
+# A question through the accessibility bus is answered: the program is not stalled.
+answers() { timeout 10 /usr/bin/python3 "$client" focus QUAVMILL 1 >/dev/null; }
+
+# Alt+X ends the program at once, as it does with no reader.
+program_ended() { ! kill -0 "$app" 2>/dev/null; }
+ends_on_alt_x() {
+  xdotool key alt+x
+  poll 50 program_ended || problem "Alt+X did not end the program"
+  wait "$app" 2>/dev/null || true
+}
+
+# Moves by words through the field that has the focus, both ways and past both ends.
+words_both_ways() {
+  xdotool key End
+  for _ in 1 2 3 4; do xdotool key ctrl+Left; done
+  for _ in 1 2 3 4; do xdotool key ctrl+Right; done
+  sleep 1
+}
+file_name_words() {
+  xdotool key alt+n
+  words_both_ways
+  answers || problem "the program stopped answering after Ctrl+Left and Ctrl+Right in File Name"
+}
+# Alt+R checks Other and shows its field, which comes next in Tab's order.
+to_rate_field() {
+  xdotool key alt+r
+  sleep 0.3
+  xdotool key Tab
+}
+other_rate_words() {
+  to_rate_field
+  xdotool type 12345
+  words_both_ways
+  answers || problem "the program stopped answering after Ctrl+Left and Ctrl+Right in Other rate"
+}
+
+# A letter in the rate field brings a message box; once it is answered, the window is active
+# again and announced again.
+box_read() { spoken_since "$from" | grep -q "Only numbers are allowed"; }
+message_box_and_back() {
+  from=$(log_lines)
+  to_rate_field
+  xdotool type a
+  poll 50 box_read ||
+    problem "Orca did not read the message box" || return
+  shot message_box
+  local since
+  from=$(log_lines)
+  since=$(now_ms)
+  xdotool key Return
+  window_announced "after the message box" "$since" "$from"
+}
+
+start_program "$work/few"
+check window_announced "after its start with 10 files" "$since" "$from"
+shot few
+check file_name_words
+check other_rate_words
+check message_box_and_back
+check ends_on_alt_x
+
+start_program "$work/many"
+check window_announced "after its start with $many files" "$since" "$from"
+shot many
+check message_box_and_back
+check ends_on_alt_x
+
+# What Orca said, and why, for whoever reads the artefacts.
+cp "$orca_log" "$artefacts/"
+report
