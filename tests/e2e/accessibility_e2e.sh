@@ -29,8 +29,6 @@ app=
 on_failure() {
   if [ -s "$work/stderr" ]; then tail -n 30 "$work/stderr"; fi
 }
-has_line() { [ "$(wc -l <"$1")" -ge 1 ]; }
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 find_window() {
   { xdotool search --onlyvisible --name '^Quavermill Converter$' 2>/dev/null || true; } |
     head -n 1
@@ -57,18 +55,9 @@ $(cat "$work/diff")"
 # say) never meets them; a reader that asks before the bus answers is refused for good.
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-"$bus_launcher" --launch-immediately 2>/dev/null &
-bus_answers() {
-  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
-    >/dev/null 2>&1
-}
-poll 100 bus_answers || fatal "the accessibility bus did not start"
-Xvfb -displayfd 3 -screen 0 800x500x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-poll 100 has_line "$work/display" || fatal "Xvfb named no display"
-DISPLAY=":$(head -n 1 "$work/display")"
-export DISPLAY
-openbox 2>/dev/null &
-poll 100 wm_running || fatal "openbox did not start"
+start_accessibility_bus
+start_x_server
+start_window_manager
 
 mkdir "$work/sounds" "$work/sounds/takes"
 head -c 300 /dev/urandom >"$work/sounds/bell.raw"

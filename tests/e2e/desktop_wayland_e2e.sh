@@ -47,13 +47,7 @@ if ! poll 100 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"; then
     { echo "SKIP: mutter cannot start here: $(tail -n 1 "$work/mutter.log")"; exit 77; }
   fatal "mutter opened no socket"
 fi
-"$bus_launcher" --launch-immediately 2>/dev/null &
-# A reader that asks before the bus answers is refused for good.
-bus_answers() {
-  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
-    >/dev/null 2>&1
-}
-poll 100 bus_answers || fatal "the accessibility bus did not start"
+start_accessibility_bus
 
 mkdir "$work/sounds"
 head -c 3000 /dev/urandom >"$work/sounds/bell.raw"

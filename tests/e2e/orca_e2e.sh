@@ -37,8 +37,6 @@ on_failure() {
   if [ -s "$work/stderr" ]; then tail -n 20 "$work/stderr"; fi
   if [ -s "$orca_log" ]; then grep "SPEECH OUTPUT" "$orca_log" | tail -n 10 || true; fi
 }
-has_line() { [ "$(wc -l <"$1")" -ge 1 ]; }
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 find_window() {
   { xdotool search --onlyvisible --name '^Quavermill Converter$' 2>/dev/null || true; } |
     head -n 1
@@ -52,18 +50,9 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 # Orca's settings and whatever else it keeps are this run's, never the user's.
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
 mkdir -p "$HOME"
-"$bus_launcher" --launch-immediately 2>/dev/null &
-bus_answers() {
-  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
-    >/dev/null 2>&1
-}
-poll 100 bus_answers || fatal "the accessibility bus did not start"
-Xvfb -displayfd 3 -screen 0 800x500x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-poll 100 has_line "$work/display" || fatal "Xvfb named no display"
-DISPLAY=":$(head -n 1 "$work/display")"
-export DISPLAY
-openbox 2>/dev/null &
-poll 100 wm_running || fatal "openbox did not start"
+start_accessibility_bus
+start_x_server
+start_window_manager
 
 # No speech server: Orca still writes every utterance to its debug log, which is all this reads.
 /usr/bin/python3 "$here/orca_logging.py" --debug-file "$orca_log" --user-prefs "$work/orca-prefs" --disable speech,braille \

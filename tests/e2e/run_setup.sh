@@ -42,3 +42,32 @@ poll() {
   done
   return 1
 }
+has_line() { [ "$(wc -l <"$1")" -ge 1 ]; }
+
+# A private X server, its display in DISPLAY. It takes a free display itself and names it once it
+# accepts connections. Left to its default it would reset whenever its last client left, hanging
+# up on a client that connected in that moment: a window manager starting as a check's xprop left
+# was refused ("Failed to open the display"), a few starts in a hundred on two busy cores.
+start_x_server() {
+  Xvfb -displayfd 3 -screen 0 800x500x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
+  poll 100 has_line "$work/display" || fatal "Xvfb named no display"
+  DISPLAY=":$(head -n 1 "$work/display")"
+  export DISPLAY
+}
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+start_window_manager() {
+  openbox 2>/dev/null &
+  poll 100 wm_running || fatal "openbox did not start"
+}
+
+# The accessibility bus (the script's bus_launcher) of this run's session bus; a reader that asks
+# before it answers is refused for good.
+bus_answers() {
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+    >/dev/null 2>&1
+}
+start_accessibility_bus() {
+  # shellcheck disable=SC2154 # named by the script before it sources this, to skip without it
+  "$bus_launcher" --launch-immediately 2>/dev/null &
+  poll 100 bus_answers || fatal "the accessibility bus did not start"
+}

@@ -44,13 +44,8 @@ on_failure() {
 }
 ask() { /usr/bin/python3 "$client" "$1" QUAVMILL 1 "${@:2}"; }
 ended() { ! kill -0 "$app" 2>/dev/null; }
-has_line() { [ "$(wc -l <"$1")" -ge 1 ]; }
 
-# The server takes a free display itself and names it once it accepts connections.
-Xvfb -displayfd 3 -screen 0 800x500x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-poll 100 has_line "$work/display" || fatal "Xvfb named no display"
-DISPLAY=":$(head -n 1 "$work/display")"
-export DISPLAY
+start_x_server
 
 # A compositor of this run's own, on a socket in a runtime folder that only this run sees. Its
 # screen fills the X server's, so that a point of one is the same point of the other. No panel,
@@ -64,13 +59,7 @@ weston --backend=x11-backend.so --use-pixman --config="$work/weston.ini" \
   --socket="$WAYLAND_DISPLAY" --width=800 --height=500 --idle-time=0 --debug \
   >"$work/weston.log" 2>&1 &
 poll 100 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" || fatal "weston did not start"
-"$bus_launcher" --launch-immediately 2>/dev/null &
-# A reader that asks before the bus answers is refused for good.
-bus_answers() {
-  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
-    >/dev/null 2>&1
-}
-poll 100 bus_answers || fatal "the accessibility bus did not start"
+start_accessibility_bus
 
 # Pixels of weston's screen, as xdotool's pointer and keys reach it.
 click() { xdotool mousemove --sync "$1" "$2" click 1; }

@@ -31,8 +31,6 @@ scenario() {
   fi
   stop_program
 }
-has_line() { [ "$(wc -l <"$1")" -ge 1 ]; }
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 find_window() { { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; } | head -n 1; }
 # The About box bears the main window's caption: it is the other window of that name.
 find_about() {
@@ -52,8 +50,9 @@ click() { xdotool mousemove --sync $((origin_x + $1)) $((origin_y + $2)) click 1
 double_click() {
   xdotool mousemove $((origin_x + $1)) $((origin_y + $2)) click --repeat 2 --delay 80 1
 }
-shot() { import -window "$window" "$artefacts/$1.png"; }
-frame_shot() { import -frame -window "$window" "$artefacts/$1.png"; }
+# import waits for ever for a window that has gone: a program that ended must fail the check.
+shot() { timeout 20 import -window "$window" "$artefacts/$1.png"; }
+frame_shot() { timeout 20 import -frame -window "$window" "$artefacts/$1.png"; }
 # How many pixels differ between region $3 of shot $1 and region $4 (WxH+X+Y) of shot $2.
 pixels_differing() {
   compare -metric AE "$artefacts/$1.png[$3]" "$artefacts/$2.png[$4]" null: 2>&1 |
@@ -156,13 +155,8 @@ check version_without_display
 check help_after_dashes_is_a_file
 arguments=()
 
-# The server takes a free display itself and names it once it accepts connections.
-Xvfb -displayfd 3 -screen 0 800x500x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-poll 100 has_line "$work/display" || fatal "Xvfb named no display"
-DISPLAY=":$(head -n 1 "$work/display")"
-export DISPLAY
-openbox 2>/dev/null &
-poll 100 wm_running || fatal "openbox did not start"
+start_x_server
+start_window_manager
 
 # A fresh folder of sounds each time, with more directories than the directory list shows at once.
 make_sounds() {
@@ -632,7 +626,9 @@ scenario about_box
 exit_by_keyboard() {
   local status=0
   xdotool windowactivate --sync "$window" 2>/dev/null || true
-  xdotool key --window "$window" alt+x
+  # Through the keyboard, not to the window: the window goes as the key goes down, and xdotool,
+  # left with no window to send the rest to, would leave Alt and X held for every later program.
+  xdotool key alt+x
   poll 100 ended || problem "Alt+X did not end the program" || return
   wait "$app" || status=$?
   [ "$status" -eq 0 ] || problem "exit code $status"
