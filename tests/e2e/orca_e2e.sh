@@ -2,7 +2,8 @@
 # The window with the Orca screen reader running, as a blind user meets it: Orca speaks the window
 # soon after it opens, in a directory of a few files as in one of many thousands, and again when
 # the window is active once more after a message box; moving by words in either text field
-# (Ctrl+Left, Ctrl+Right), where Orca asks for the word at the caret, leaves the program answering.
+# (Ctrl+Left, Ctrl+Right), where Orca asks for the word at the caret, leaves the program answering;
+# the row that the keys make current in a list is read, at the far end of a long list too.
 # What Orca says goes to its debug log, in a home and runtime directory of this run's own; nothing
 # is heard. Skipped (status 77) where Orca or the tools it needs are missing, or where another Orca
 # of this user runs already (Orca refuses to start beside it).
@@ -158,6 +159,24 @@ other_rate_words() {
   answers || problem "the program stopped answering after Ctrl+Left and Ctrl+Right in Other rate"
 }
 
+# Alt+F takes the focus to the Files list; there End and then Up make the last rows current, far
+# below those that were in view, and Orca reads each as it becomes current.
+row_read() { spoken_since "$from" | grep -q "$1"; }
+list_rows_read() {
+  local rows last before
+  rows=$(cd "$work/many" && printf '%s\n' * | LC_ALL=C sort | tail -n 2)
+  before=$(head -n 1 <<<"$rows")
+  last=$(tail -n 1 <<<"$rows")
+  xdotool key alt+f
+  sleep 0.3
+  from=$(log_lines)
+  xdotool key End
+  poll 50 row_read "$last" || problem "Orca did not read $last, made current by End" || return
+  from=$(log_lines)
+  xdotool key Up
+  poll 50 row_read "$before" || problem "Orca did not read $before, made current by Up"
+}
+
 # A letter in the rate field brings a message box; once it is answered, the window is active
 # again and announced again.
 box_read() { spoken_since "$from" | grep -q "Only numbers are allowed"; }
@@ -186,6 +205,7 @@ check ends_on_alt_x
 start_program "$work/many"
 check window_announced "after its start with $many files" "$since" "$from"
 shot many
+check list_rows_read
 check message_box_and_back
 check ends_on_alt_x
 
