@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The window with the Orca screen reader running, as a blind user meets it: Orca speaks the window
-# soon after it opens, in a directory of a few files as in one of many thousands, and again when
+# soon after it opens, in a directory of a few files as in one of 100,000, and again when
 # the window is active once more after a message box; moving by words in either text field
 # (Ctrl+Left, Ctrl+Right), where Orca asks for the word at the caret, leaves the program answering;
 # the row that the keys make current in a list is read, at the far end of a long list too.
@@ -9,7 +9,8 @@
 # of this user runs already (Orca refuses to start beside it).
 # Usage: orca_e2e.sh QUAVERMILL ARTEFACT_DIR
 # QUAVERMILL_E2E_PROGRAM, when set, names the program to drive instead of QUAVERMILL.
-# QUAVERMILL_E2E_MANY_FILES, when set, is the number of files of the large directory (10000).
+# QUAVERMILL_E2E_MANY_FILES, when set, is the numbers of files of the large directories, each run
+# in turn ("10000 100000").
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 bus_launcher=/usr/libexec/at-spi-bus-launcher
@@ -76,12 +77,15 @@ if ! poll 300 orca_started; then
   exit 77
 fi
 
-many=${QUAVERMILL_E2E_MANY_FILES:-10000}
+many=${QUAVERMILL_E2E_MANY_FILES:-10000 100000}
 bound_ms=2000
-mkdir "$work/few" "$work/many"
+mkdir "$work/few"
 head -c 300 /dev/urandom >"$work/few/bell.raw"
 for i in $(seq 2 10); do : >"$work/few/take$i.raw"; done
-(cd "$work/many" && seq -f "take%05g.raw" "$many" | xargs touch)
+for count in $many; do
+  mkdir "$work/$count"
+  (cd "$work/$count" && seq -f "take%06g.raw" "$count" | xargs touch)
+done
 
 # The utterances that Orca has logged since line $1 of its log.
 spoken_since() { tail -n "+$(($1 + 1))" "$orca_log" | grep -o "SPEECH OUTPUT: '.*'" || true; }
@@ -159,12 +163,12 @@ other_rate_words() {
   answers || problem "the program stopped answering after Ctrl+Left and Ctrl+Right in Other rate"
 }
 
-# Alt+F takes the focus to the Files list; there End and then Up make the last rows current, far
-# below those that were in view, and Orca reads each as it becomes current.
+# Alt+F takes the focus to the Files list of directory $1; there End and then Up make the last rows
+# current, far below those that were in view, and Orca reads each as it becomes current.
 row_read() { spoken_since "$from" | grep -q "$1"; }
 list_rows_read() {
   local rows last before
-  rows=$(cd "$work/many" && printf '%s\n' * | LC_ALL=C sort | tail -n 2)
+  rows=$(cd "$1" && printf '%s\n' * | LC_ALL=C sort | tail -n 2)
   before=$(head -n 1 <<<"$rows")
   last=$(tail -n 1 <<<"$rows")
   xdotool key alt+f
@@ -202,12 +206,14 @@ check other_rate_words
 check message_box_and_back
 check ends_on_alt_x
 
-start_program "$work/many"
-check window_announced "after its start with $many files" "$since" "$from"
-shot many
-check list_rows_read
-check message_box_and_back
-check ends_on_alt_x
+for count in $many; do
+  start_program "$work/$count"
+  check window_announced "after its start with $count files" "$since" "$from"
+  shot "files-$count"
+  check list_rows_read "$work/$count"
+  check message_box_and_back
+  check ends_on_alt_x
+done
 
 # What Orca said, and why, for whoever reads the artefacts.
 cp "$orca_log" "$artefacts/"
