@@ -132,10 +132,15 @@ answers() { timeout 10 /usr/bin/python3 "$client" focus QUAVMILL 1 >/dev/null; }
 
 # Alt+X ends the program at once, as it does with no reader.
 program_ended() { ! kill -0 "$app" 2>/dev/null; }
+# A program that Alt+X left running is ended, or the run would wait for it for good.
 ends_on_alt_x() {
   xdotool key alt+x
-  poll 50 program_ended || problem "Alt+X did not end the program"
-  wait "$app" 2>/dev/null || true
+  if poll 50 program_ended; then
+    wait "$app" 2>/dev/null || true
+    return 0
+  fi
+  stop_program
+  problem "Alt+X did not end the program"
 }
 
 # Moves by words through the field that has the focus, both ways and past both ends.
