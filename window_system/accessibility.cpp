@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "accessible_edit_field.h"
+#include "accessible_list_box.h"
 #include "controls.h"
 
 namespace quavermill {
@@ -34,9 +35,10 @@ class DialogAccessible : public QAccessibleWidget {
 };
 
 // Asked for every object a screen reader reaches, once per class it derives from, most derived
-// first; only the windows marked as dialogs and the text fields are answered here.
+// first; only the windows marked as dialogs, the text fields and the list boxes are answered here.
 QAccessibleInterface* Factory(const QString&, QObject* object) {
   if (auto* field = qobject_cast<EditField*>(object)) return MakeAccessibleEditField(field);
+  if (auto* list = qobject_cast<ListBox*>(object)) return MakeAccessibleListBox(list);
   auto* window = qobject_cast<QWidget*>(object);
   if (!window || !window->property(kDialogProperty).toBool()) return nullptr;
   return new DialogAccessible(window);  // owned by Qt's cache of interfaces

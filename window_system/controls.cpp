@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "accessibility.h"
+#include "accessible_list_box.h"
 
 namespace quavermill {
 
@@ -249,6 +250,7 @@ QVariant ListEntries::data(const QModelIndex& index, int role) const {
 }
 
 ListBox::ListBox(QWidget* parent) : QListView(parent), Notifier(this), m_entries(this) {
+  InstallAccessibleInterfaces();
   setModel(&m_entries);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -351,9 +353,16 @@ void ListBox::timerEvent(QTimerEvent* event) {
 }
 
 // Qt repaints the rows that were and are current; while none was, the mark stood on the first.
+// A screen reader is told of the row once it is scrolled into view (see accessible_list_box.h).
 void ListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-  QListView::currentChanged(current, previous);
+  QAbstractItemView::currentChanged(current, previous);
   if (!previous.isValid()) viewport()->update(FocusMarkArea(previous));
+  TellCurrentRow(this);
+}
+
+void ListBox::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+  QAbstractItemView::selectionChanged(selected, deselected);
+  TellSelectionChange(this, selected, deselected);
 }
 
 // Below the entries a press takes the focus (as the press of any control does) and nothing else:

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The window with the Orca screen reader running, as a blind user meets it: Orca speaks the window
-# soon after it opens, in a directory of a few files as in one of many thousands, and again when
+# soon after it opens, in a directory of a few files as in one of 100,000, and again when
 # the window is active once more after a message box; moving by words in either text field
-# (Ctrl+Left, Ctrl+Right), where Orca asks for the word at the caret, leaves the program answering.
+# (Ctrl+Left, Ctrl+Right), where Orca asks for the word at the caret, leaves the program answering;
+# the row that the keys make current in a list is read, at the far end of a long list too.
 # What Orca says goes to its debug log, in a home and runtime directory of this run's own; nothing
 # is heard. Skipped (status 77) where Orca or the tools it needs are missing, or where another Orca
 # of this user runs already (Orca refuses to start beside it).
 # Usage: orca_e2e.sh QUAVERMILL ARTEFACT_DIR
 # QUAVERMILL_E2E_PROGRAM, when set, names the program to drive instead of QUAVERMILL.
-# QUAVERMILL_E2E_MANY_FILES, when set, is the number of files of the large directory (10000).
+# QUAVERMILL_E2E_MANY_FILES, when set, is the numbers of files of the large directories, each run
+# in turn ("10000 100000").
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 bus_launcher=/usr/libexec/at-spi-bus-launcher
@@ -64,12 +66,15 @@ if ! poll 300 orca_started; then
   exit 77
 fi
 
-many=${QUAVERMILL_E2E_MANY_FILES:-10000}
+many=${QUAVERMILL_E2E_MANY_FILES:-10000 100000}
 bound_ms=2000
-mkdir "$work/few" "$work/many"
+mkdir "$work/few"
 head -c 300 /dev/urandom >"$work/few/bell.raw"
 for i in $(seq 2 10); do : >"$work/few/take$i.raw"; done
-(cd "$work/many" && seq -f "take%05g.raw" "$many" | xargs touch)
+for count in $many; do
+  mkdir "$work/$count"
+  (cd "$work/$count" && seq -f "take%06g.raw" "$count" | xargs touch)
+done
 
 # The utterances that Orca has logged since line $1 of its log.
 spoken_since() { tail -n "+$(($1 + 1))" "$orca_log" | grep -o "SPEECH OUTPUT: '.*'" || true; }
@@ -116,10 +121,15 @@ answers() { timeout 10 /usr/bin/python3 "$client" focus QUAVMILL 1 >/dev/null; }
 
 # Alt+X ends the program at once, as it does with no reader.
 program_ended() { ! kill -0 "$app" 2>/dev/null; }
+# A program that Alt+X left running is ended, or the run would wait for it for good.
 ends_on_alt_x() {
   xdotool key alt+x
-  poll 50 program_ended || problem "Alt+X did not end the program"
-  wait "$app" 2>/dev/null || true
+  if poll 50 program_ended; then
+    wait "$app" 2>/dev/null || true
+    return 0
+  fi
+  stop_program
+  problem "Alt+X did not end the program"
 }
 
 # Moves by words through the field that has the focus, both ways and past both ends.
@@ -147,6 +157,24 @@ other_rate_words() {
   answers || problem "the program stopped answering after Ctrl+Left and Ctrl+Right in Other rate"
 }
 
+# Alt+F takes the focus to the Files list of directory $1; there End and then Up make the last rows
+# current, far below those that were in view, and Orca reads each as it becomes current.
+row_read() { spoken_since "$from" | grep -q "$1"; }
+list_rows_read() {
+  local rows last before
+  rows=$(cd "$1" && printf '%s\n' * | LC_ALL=C sort | tail -n 2)
+  before=$(head -n 1 <<<"$rows")
+  last=$(tail -n 1 <<<"$rows")
+  xdotool key alt+f
+  sleep 0.3
+  from=$(log_lines)
+  xdotool key End
+  poll 50 row_read "$last" || problem "Orca did not read $last, made current by End" || return
+  from=$(log_lines)
+  xdotool key Up
+  poll 50 row_read "$before" || problem "Orca did not read $before, made current by Up"
+}
+
 # A letter in the rate field brings a message box; once it is answered, the window is active
 # again and announced again.
 box_read() { spoken_since "$from" | grep -q "Only numbers are allowed"; }
@@ -172,11 +200,14 @@ check other_rate_words
 check message_box_and_back
 check ends_on_alt_x
 
-start_program "$work/many"
-check window_announced "after its start with $many files" "$since" "$from"
-shot many
-check message_box_and_back
-check ends_on_alt_x
+for count in $many; do
+  start_program "$work/$count"
+  check window_announced "after its start with $count files" "$since" "$from"
+  shot "files-$count"
+  check list_rows_read "$work/$count"
+  check message_box_and_back
+  check ends_on_alt_x
+done
 
 # What Orca said, and why, for whoever reads the artefacts.
 cp "$orca_log" "$artefacts/"
