@@ -7,6 +7,7 @@
 #include "main_window.h"
 #include "platform/system/system_memory.h"
 #include "ui_about.h"
+#include "window_system/accessibility.h"
 #include "window_system/dialog_box.h"
 #include "window_system/window_services.h"
 
@@ -28,6 +29,8 @@ class AboutBox : public QDialog {
   explicit AboutBox(QWidget* owner) : QDialog(owner) {
     m_form.setupUi(this);
     LayOutFromTemplate(*this);
+    // Its mode line is two words, which Orca leaves unread in a dialog.
+    PresentAsAlert(this);
     connect(m_form.AboutOkButton, &QPushButton::clicked, this, [this] { EndDialog(*this, 0); });
     SetDlgItemText(this, AboutModeText, ModeText(GetWinFlags()));
     SetDlgItemText(this, AboutMemoryText, FreeMemoryText(GetFreeSpace(GMEM_NOT_BANKED)));

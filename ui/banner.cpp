@@ -1,8 +1,23 @@
 #include "main_window.h"
+#include "window_system/accessibility.h"
 #include "window_system/drawing.h"
 #include "window_system/icons.h"
 
 namespace quavermill {
+
+namespace {
+
+constexpr std::string_view kTitle = "Quavermill " QUAVERMILL_SERIES;
+constexpr std::string_view kCredit = "By Tobias Arkwell";
+
+}  // namespace
+
+// Its two lines make one label, read together as a person reads them: Orca leaves a label of
+// fewer than three words unread when it reads out a dialog, and the first line is two.
+void MainWindow::PresentBanner() {
+  PresentPaintedText(this, QRect(339, 220, 173, 55),
+                     QString::fromStdString(std::string(kTitle) + " " + std::string(kCredit)));
+}
 
 void MainWindow::paintEvent(QPaintEvent*) {
   // Drawn whole on every paint, whatever part is being painted: the context's clipping keeps it
@@ -16,9 +31,8 @@ void MainWindow::paintEvent(QPaintEvent*) {
                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, VARIABLE_PITCH | FF_SWISS, "HELV");
   Font oldFont = SelectObject(dc, bannerFont);
   // After the icons, so that where a line runs into the right one it lies over it.
-  constexpr std::string_view title = "Quavermill " QUAVERMILL_SERIES;
-  TextOut(dc, 385, 235, title, static_cast<int>(title.size()));
-  TextOut(dc, 385, 250, "By Tobias Arkwell", 17);
+  TextOut(dc, 385, 235, kTitle, static_cast<int>(kTitle.size()));
+  TextOut(dc, 385, 250, kCredit, static_cast<int>(kCredit.size()));
   SelectObject(dc, oldFont);
   DeleteObject(bannerFont);
 }

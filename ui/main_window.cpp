@@ -72,6 +72,7 @@ MainWindow::MainWindow(std::optional<std::string_view> startFile,
   RefuseMaximize(this);
   setWindowIcon(LoadIcon("APPICON_L"));
   PresentAsDialog(this);
+  PresentBanner();
   std::optional<StartFile> start =
       startFile ? OpenableStartFile(*m_directories, *startFile) : std::nullopt;
   SetUp(start ? start->directory : std::string());

@@ -66,6 +66,8 @@ class MainWindow : public QWidget, public NotificationTarget {
   // The accepted rate, or nothing once the rejection has been shown.
   std::optional<std::int32_t> ReadSampleRate();
   void FitOuterSize();
+  // A screen reader's label for the banner, which the window paints.
+  void PresentBanner();
   void Play(const SoundImage& image);
 
   // The controls, in the order the control table (control_table.h) makes them, which is also

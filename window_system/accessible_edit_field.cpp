@@ -5,6 +5,7 @@
 #include <QStringView>
 #include <string_view>
 
+#include "accessible_nesting.h"
 #include "platform/text/text_units.h"
 
 namespace quavermill {
@@ -26,12 +27,12 @@ TextUnit UnitFor(QAccessible::TextBoundaryType boundary) {
   }
 }
 
-class AccessibleEditField : public QAccessibleWidget,
+class AccessibleEditField : public ControlAccessible,
                             public QAccessibleTextInterface,
                             public QAccessibleEditableTextInterface {
  public:
   explicit AccessibleEditField(QLineEdit* field)
-      : QAccessibleWidget(field, QAccessible::EditableText) {}
+      : ControlAccessible(field, QAccessible::EditableText) {}
 
   void* interface_cast(QAccessible::InterfaceType type) override {
     if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);

@@ -1,6 +1,7 @@
 #include "message_box.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -32,6 +33,18 @@ QMessageBox::Icon IconFor(unsigned flags) {
   }
 }
 
+// What a reader calls the icon: what it shows.
+QString IconNameFor(QMessageBox::Icon icon) {
+  switch (icon) {
+    case QMessageBox::Critical:
+      return "Error";
+    case QMessageBox::Question:
+      return "Question";
+    default:
+      return {};
+  }
+}
+
 int AnswerFor(int button) {
   switch (button) {
     case QMessageBox::Cancel:
@@ -55,6 +68,10 @@ int MessageBox(QWidget* owner, const std::string& text, const std::string& capti
   box.setTextFormat(Qt::PlainText);
   FrameAsModalBox(box, WithCloseBox);
   for (QAbstractButton* button : box.buttons()) button->setIcon({});
+  // Qt names the label of the box's icon so, and gives it no name that a reader could read.
+  if (auto* icon = box.findChild<QLabel*>("qt_msgboxex_icon_label")) {
+    icon->setAccessibleName(IconNameFor(box.icon()));
+  }
   int answer = AnswerFor(box.exec());
   // The owner is active again once its box has gone, with the focus where it was.
   if (owner) owner->activateWindow();

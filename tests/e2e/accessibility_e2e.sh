@@ -77,8 +77,9 @@ stop_program() {
   wait "$app" 2>/dev/null || true
 }
 
-# Every control by the name beside it; the hidden rate field too, which a reader is told of once
-# it shows.
+# Every control by the name beside it, inside the group boxes that frame it; the hidden rate field
+# too, which a reader is told of once it shows; and the banner's lines, which the window paints.
+# The client marks any object whose parent disowns it or counts it at another index.
 window_reads() {
   read_tree 1 || return
   reads_as "the window" "$(window_in_tree 1)" <<EOF
@@ -88,25 +89,26 @@ dialog: Quavermill Converter
   push button: Convert
   push button: Test
   push button: Exit
-  panel: File Name
-  text: File Name
-  panel: Files
+  panel: Sound File
+    panel: File Name
+      text: File Name
+    panel: Files
+    panel: Directories
   list: Files
     list item: bell.raw
     list item: drip.u8
-  panel: Directories
   list: Directories
     list item: [..]
     list item: [takes]
   label: $work/sounds
-  panel: Sound File
   panel: Sample Rate
-  radio button: 22000
-  radio button: 11000
-  radio button: 7330
-  radio button: 5500
-  radio button: Other
-  text: Other rate
+    radio button: 22000
+    radio button: 11000
+    radio button: 7330
+    radio button: 5500
+    radio button: Other
+    text: Other rate
+  label: Quavermill 1.3 By Tobias Arkwell
 EOF
 }
 
@@ -137,13 +139,29 @@ EOF
     problem "the program stopped answering after the questions of its text fields"
 }
 
+# A reader's toggle of a radio button is a click: Other is checked and its field shows, as the
+# window does for a click; 22000 brings the standard rates back.
+rate_field() { /usr/bin/python3 "$client" states QUAVMILL 1 "Other rate" | cut -d ' ' -f 2; }
+rate_field_is() { [ "$(rate_field)" = "$1" ]; }
+radio_toggles() {
+  local name want
+  for name in Other 22000; do
+    /usr/bin/python3 "$client" toggle QUAVMILL 1 "$name" ||
+      problem "the radio button $name could not be toggled" || return
+    want=hidden
+    [ "$name" = Other ] && want=showing
+    poll 20 rate_field_is "$want" ||
+      problem "after $name was toggled the rate field is $(rate_field), not $want" || return
+  done
+}
+
 about_box_reads() {
   xdotool key alt+a
   read_tree 2 || return
   shot about
   reads_as "the About box" "$(window_in_tree 2 | sed -E 's/^(  label: )[0-9]+ Bytes/\1N Bytes/')" <<EOF
-dialog: Quavermill Converter
-  image: 
+alert: Quavermill Converter
+  image: Quavermill Converter
   label: By Tobias Arkwell
   label: Enhanced Mode
   push button: OK
@@ -159,7 +177,7 @@ error_box_reads() {
   shot error
   reads_as "the Error box" "$(window_in_tree 2)" <<EOF
 alert: Error
-  image: 
+  image: Error
   label: Unable to Open Sound File
   panel: 
     push button: OK
@@ -172,6 +190,7 @@ shot window
 check window_reads
 check tab_follows_the_tree
 check text_fields_answer
+check radio_toggles
 check about_box_reads
 stop_program
 

@@ -14,6 +14,11 @@ Usage: accessible_tree.py layout APPLICATION WINDOWS
   prints each control of its first window with its place in the window, as "name: WxH+X+Y".
 Usage: accessible_tree.py press APPLICATION WINDOWS NAME
   presses the push button NAME of its first window, as a switch or a voice control does.
+Usage: accessible_tree.py toggle APPLICATION WINDOWS NAME
+  toggles the radio button NAME of its first window, as a switch or a voice control does.
+Usage: accessible_tree.py states APPLICATION WINDOWS NAME
+  prints whether the control NAME of its first window is checked and whether it is showing, as
+  "checked showing", "unchecked hidden" and so on.
 Usage: accessible_tree.py words APPLICATION WINDOWS
   asks each text field of its first window for its text before, at and after every offset, one
   past the end too, by every boundary, as a screen reader does when the caret moves; prints
@@ -58,22 +63,39 @@ def focused(node):
     return None
 
 
-def press(window, name):
-    for index in range(window.childCount):
-        child = window.getChildAtIndex(index)
-        if child.getRoleName() == "push button" and child.name == name:
+def controls(node):
+    """Every object below node, depth first, in the order listed; a list's rows are no controls."""
+    for index in range(node.childCount):
+        child = node.getChildAtIndex(index)
+        yield child
+        if child.getRoleName() != "list":
+            yield from controls(child)
+
+
+def act(window, role, name, verb):
+    for child in controls(window):
+        if child.getRoleName() == role and child.name == name:
             action = child.queryAction()
             for number in range(action.nActions):
-                if action.getName(number) == "Press":
+                if action.getName(number) == verb:
                     return action.doAction(number)
-    print(f"no button {name} to press", file=sys.stderr)
+    print(f"no {role} {name} to {verb.lower()}", file=sys.stderr)
     return False
+
+
+def states(window, name):
+    for child in controls(window):
+        if child.name == name:
+            state = child.getState()
+            checked = "checked" if state.contains(pyatspi.STATE_CHECKED) else "unchecked"
+            showing = "showing" if state.contains(pyatspi.STATE_SHOWING) else "hidden"
+            return f"{checked} {showing}"
+    return f"no control {name}"
 
 
 def layout(window):
     lines = []
-    for index in range(window.childCount):
-        child = window.getChildAtIndex(index)
+    for child in controls(window):
         x, y, width, height = child.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
         lines.append(f"{child.name}: {width}x{height}+{x}+{y}")
     return lines
@@ -81,8 +103,7 @@ def layout(window):
 
 def ask_everything(window):
     lines = []
-    for index in range(window.childCount):
-        child = window.getChildAtIndex(index)
+    for child in controls(window):
         if child.getRoleName() != "text":
             continue
         text = child.queryText()
@@ -110,7 +131,11 @@ def main():
     elif mode == "layout":
         print("\n".join(layout(first)))
     elif mode == "press":
-        return 0 if press(first, sys.argv[4]) else 1
+        return 0 if act(first, "push button", sys.argv[4], "Press") else 1
+    elif mode == "toggle":
+        return 0 if act(first, "radio button", sys.argv[4], "Toggle") else 1
+    elif mode == "states":
+        print(states(first, sys.argv[4]))
     elif mode == "words":
         print("\n".join(ask_everything(first)))
     else:

@@ -132,6 +132,34 @@ ends_on_alt_x() {
   problem "Alt+X did not end the program"
 }
 
+# Said since log line $1, in one line.
+said_since() { spoken_since "$1" | tr '\n' ' '; }
+# With the window, Orca reads its banner.
+banner_read() {
+  said_since "$from" | grep -q "Quavermill 1.3 By Tobias Arkwell" ||
+    problem "Orca did not read the banner: $(said_since "$from")"
+}
+# Into the File Name field from outside its group boxes, Orca names the group that holds it.
+group_named() {
+  local start
+  start=$(log_lines)
+  xdotool key alt+n
+  sleep 1
+  said_since "$start" | grep -q "Sound File panel" ||
+    problem "Orca did not name the Sound File group: $(said_since "$start")"
+}
+# The About box is read out whole as it opens, its two-word mode line too.
+about_box_read() {
+  local start
+  start=$(log_lines)
+  xdotool key alt+a
+  sleep 2
+  said_since "$start" | grep -q "Enhanced Mode" ||
+    problem "Orca did not read the About box's mode line: $(said_since "$start")"
+  xdotool key Return
+  sleep 1
+}
+
 # Moves by words through the field that has the focus, both ways and past both ends.
 words_both_ways() {
   xdotool key End
@@ -195,6 +223,9 @@ message_box_and_back() {
 start_program "$work/few"
 check window_announced "after its start with 10 files" "$since" "$from"
 shot few
+check banner_read
+check about_box_read
+check group_named
 check file_name_words
 check other_rate_words
 check message_box_and_back
