@@ -10,20 +10,15 @@
 # command found on PATH, such as the installed `quavermill`.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-bus_launcher=/usr/libexec/at-spi-bus-launcher
 client=$here/accessible_tree.py
 for tool in mutter dbus-run-session dbus-send; do
   command -v "$tool" >/dev/null || { echo "SKIP: no $tool"; exit 77; }
 done
 compgen -G '/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so' >/dev/null ||
   { echo "SKIP: no Qt wayland platform (qt6-wayland)"; exit 77; }
-[ -x "$bus_launcher" ] || { echo "SKIP: no $bus_launcher (at-spi2-core)"; exit 77; }
-/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "SKIP: no python3-pyatspi"; exit 77; }
 
-# The desktop's own session bus, if any, must hear nothing of this run, nor this run of it.
-if [ -z "${QUAVERMILL_E2E_OWN_BUS:-}" ]; then
-  QUAVERMILL_E2E_OWN_BUS=1 exec dbus-run-session -- "$0" "$@"
-fi
+# shellcheck source=own_bus.sh
+source "$here/own_bus.sh" "$@"
 
 # shellcheck source=run_setup.sh
 source "$here/run_setup.sh" "$@"

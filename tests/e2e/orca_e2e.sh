@@ -13,13 +13,10 @@
 # in turn ("10000 100000").
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-bus_launcher=/usr/libexec/at-spi-bus-launcher
 client=$here/accessible_tree.py
 for tool in Xvfb openbox xdotool xprop dbus-run-session dbus-send orca timeout; do
   command -v "$tool" >/dev/null || { echo "SKIP: no $tool"; exit 77; }
 done
-[ -x "$bus_launcher" ] || { echo "SKIP: no $bus_launcher (at-spi2-core)"; exit 77; }
-/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "SKIP: no python3-pyatspi"; exit 77; }
 # Orca will not start beside another of the same user, and must not replace one that is a
 # person's own.
 if pgrep -u "$(id -u)" -x orca >/dev/null; then
@@ -27,9 +24,8 @@ if pgrep -u "$(id -u)" -x orca >/dev/null; then
   exit 77
 fi
 
-if [ -z "${QUAVERMILL_E2E_OWN_BUS:-}" ]; then
-  QUAVERMILL_E2E_OWN_BUS=1 exec dbus-run-session -- "$0" "$@"
-fi
+# shellcheck source=own_bus.sh
+source "$here/own_bus.sh" "$@"
 
 # shellcheck source=run_setup.sh
 source "$here/run_setup.sh" "$@"
