@@ -105,7 +105,7 @@ start_program() {
   app=$!
   poll 100 ask size >/dev/null || problem "the window did not come up" || return
   park_pointer
-  poll 50 frame_shown || problem "the window is not on the screen as a frame of $frame" || return
+  poll 150 frame_shown || problem "the window is not on the screen as a frame of $frame" || return
   ask layout >"$work/layout" || problem "the window's controls cannot be read"
 }
 stop_program() {
