@@ -6,6 +6,8 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "accessible_nesting.h"
+
 namespace quavermill {
 
 namespace {
@@ -87,9 +89,9 @@ class AccessibleRow : public QAccessibleInterface {
   int m_row;
 };
 
-class AccessibleListBox : public QAccessibleWidget {
+class AccessibleListBox : public ControlAccessible {
  public:
-  explicit AccessibleListBox(QListView* list) : QAccessibleWidget(list, QAccessible::List) {}
+  explicit AccessibleListBox(QListView* list) : ControlAccessible(list, QAccessible::List) {}
   AccessibleListBox(const AccessibleListBox&) = delete;
   AccessibleListBox& operator=(const AccessibleListBox&) = delete;
   ~AccessibleListBox() override {

@@ -88,13 +88,13 @@ dialog: Quavermill Converter
     panel: File Name
       text: File Name
     panel: Files
+      list: Files
+        list item: bell.raw
+        list item: drip.u8
     panel: Directories
-  list: Files
-    list item: bell.raw
-    list item: drip.u8
-  list: Directories
-    list item: [..]
-    list item: [takes]
+      list: Directories
+        list item: [..]
+        list item: [takes]
   label: $work/sounds
   panel: Sample Rate
     radio button: 22000
