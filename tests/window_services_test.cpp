@@ -339,6 +339,8 @@ TEST_F(WindowServicesTest, ControlsStillReportWhileAMessageBoxIsOpen) {
   Item(kEdit)->setFocus();
   window.notifications.clear();
   WhenModalOpens([&](QWidget* modal) {
+    // The box takes the focus as it becomes active, which on a busy machine comes after it opens.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Item(kEdit)->hasFocus(); }));
     SetWindowText(Item(kEdit), "typed meanwhile");
     static_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
   });
