@@ -248,7 +248,9 @@ TEST_F(DirectorySnapshotTest, AFileInPlaceOfAFifoIsListedAsAFile) {
 // tell what changed: the batch reads the directory once, and what that program makes meanwhile at
 // an output's name, spelled so or in another case, is found and replaced, not written beside.
 TEST_F(DirectorySnapshotTest, ABatchBesideABusyProgramReadsOnceAndFindsWhatItMakes) {
-  BusyDirectory neighbour(dir.path());
+  // Without a pause, a loaded machine running this under ThreadSanitizer let the kernel's queue of
+  // notices overflow between two look-ups, and a read after an overflow is right.
+  BusyDirectory neighbour(dir.path(), std::chrono::microseconds(100));
   ASSERT_TRUE(neighbour.IsBusy());
   ASSERT_EQ(Found("OUT-0.WAV"), std::nullopt);
   int reads = g_directoryReads;
