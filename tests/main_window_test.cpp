@@ -381,12 +381,12 @@ TEST_F(MainWindowTest, MnemonicsActWithAltOrAloneOnAButton) {
   Key(Qt::Key_D, Qt::AltModifier);
   EXPECT_EQ(Focused()->objectName(), "DirectoryList");
   Key(Qt::Key_5, Qt::AltModifier);
-  EXPECT_TRUE(Eventually([&] { return CheckedRates() == (std::vector<int>{0, 0, 0, 1, 0}); }));
+  EXPECT_EQ(CheckedRates(), (std::vector<int>{0, 0, 0, 1, 0}));
 
   Control("AboutButton")->setFocus();
   Key(Qt::Key_R);
-  EXPECT_TRUE(Eventually([&] { return CheckedRates() == (std::vector<int>{0, 0, 0, 0, 1}); }));
-  EXPECT_TRUE(Eventually([&] { return OtherRate()->isVisible(); }));
+  EXPECT_EQ(CheckedRates(), (std::vector<int>{0, 0, 0, 0, 1}));
+  EXPECT_TRUE(OtherRate()->isVisible());
   Key(Qt::Key_N);
   EXPECT_EQ(Focused(), FileName());
   // In a text field a letter is only a letter.
@@ -394,7 +394,28 @@ TEST_F(MainWindowTest, MnemonicsActWithAltOrAloneOnAButton) {
   EXPECT_TRUE(window->isVisible());
 
   Key(Qt::Key_X, Qt::AltModifier);
-  EXPECT_TRUE(Eventually([&] { return !window->isVisible(); }));
+  EXPECT_FALSE(window->isVisible());
+}
+
+// Keys typed faster than a button could be seen to go down each act on what the one before left:
+// no event is handled between them, as none is when a person types ahead of a busy window.
+TEST_F(MainWindowTest, KeysTypedAtOnceFollowTheMnemonicsBeforeThem) {
+  Key(Qt::Key_R, Qt::AltModifier);
+  Key(Qt::Key_Tab);
+  for (Qt::Key digit : {Qt::Key_8, Qt::Key_0, Qt::Key_0, Qt::Key_0}) Key(digit);
+  EXPECT_EQ(CheckedRates(), (std::vector<int>{0, 0, 0, 0, 1}));
+  EXPECT_EQ(Focused(), OtherRate());
+  EXPECT_EQ(OtherRate()->text(), "8000");
+
+  Key(Qt::Key_N, Qt::AltModifier);
+  for (Qt::Key key : {Qt::Key_B, Qt::Key_E, Qt::Key_L, Qt::Key_L, Qt::Key_Period, Qt::Key_R,
+                      Qt::Key_A, Qt::Key_W}) {
+    Key(key);
+  }
+  MessageBoxAnswerer answerer;  // the Warning of a rate that is not a standard one
+  Key(Qt::Key_C, Qt::AltModifier);
+  ASSERT_EQ(answerer.seen.size(), 1u);
+  EXPECT_EQ(RateOfWave(dir / "BELL.WAV"), 8000u);
 }
 
 // Where the focus stands when a letter is pressed.

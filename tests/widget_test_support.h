@@ -30,8 +30,8 @@ class RecordingWindow : public QWidget, public NotificationTarget {
   std::function<void(const Notification&)> reaction;
 };
 
-// Whether the condition comes true within two seconds of events: a mnemonic's click comes a
-// little later than its key.
+// Whether the condition comes true within two seconds of events: what a key or a click starts
+// may end later, as a box answered on a timer does.
 bool Eventually(const std::function<bool()>& condition);
 
 // Runs the action on the next modal widget once it is open, from a fresh timer each time.

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
+#include <QShortcutEvent>
 #include <QSignalBlocker>
 #include <QStyleOption>
 #include <algorithm>
@@ -69,6 +70,20 @@ bool TakeAsMnemonic(QWidget* focused, const QKeyEvent* event) {
   return true;
 }
 
+// Qt answers a button's mnemonic with a click animated for 100 ms, so that a key typed in that
+// time acts before it: Tab would leave a radio button before the field it shows could take the
+// focus. The button acts on the key instead, as a dialog's keyboard does; a mnemonic that two
+// controls share still only moves the focus, as Qt has it. False for any other event.
+bool ClickOnMnemonic(QAbstractButton* button, QEvent* event) {
+  if (event->type() != QEvent::Shortcut) return false;
+  if (static_cast<QShortcutEvent*>(event)->isAmbiguous()) return false;
+  if (button->isCheckable() && (button->focusPolicy() & Qt::ClickFocus)) {
+    button->setFocus(Qt::ShortcutFocusReason);
+  }
+  button->click();
+  return true;
+}
+
 // +1 for the arrows that go forward, -1 for those that go back, 0 for any other key.
 int ArrowStep(int key) {
   if (key == Qt::Key_Down || key == Qt::Key_Right) return 1;
@@ -126,6 +141,10 @@ PushButton::PushButton(const QString& caption, QWidget* parent)
   connect(this, &QPushButton::clicked, this, [this] { Notify(BN_CLICKED); });
 }
 
+bool PushButton::event(QEvent* event) {
+  return ClickOnMnemonic(this, event) || QPushButton::event(event);
+}
+
 void PushButton::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     click();
@@ -153,6 +172,10 @@ RadioButton::RadioButton(const QString& caption, QWidget* parent)
     if (m_groupBox) m_groupBox->Notify(BN_CLICKED);
     Notify(BN_CLICKED);
   });
+}
+
+bool RadioButton::event(QEvent* event) {
+  return ClickOnMnemonic(this, event) || QRadioButton::event(event);
 }
 
 bool RadioButton::hitButton(const QPoint& position) const { return rect().contains(position); }

@@ -41,8 +41,9 @@ QList<QWidget*> ControlsInCreationOrder(const QWidget* window);
 
 class GroupBox;
 
-// Enter clicks the focused button, as the default one would be clicked. A letter alone acts as
-// Alt and the letter do. The focus is always marked, however it came.
+// Enter clicks the focused button, as the default one would be clicked. Its mnemonic clicks it
+// when the key is pressed, and a letter alone acts as Alt and the letter do. The focus is always
+// marked, however it came.
 class PushButton : public QPushButton, public Notifier {
   Q_OBJECT
 
@@ -50,14 +51,16 @@ class PushButton : public QPushButton, public Notifier {
   PushButton(const QString& caption, QWidget* parent);
 
  protected:
+  bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 };
 
 // A click anywhere in its rectangle counts, not only on its circle and caption. A click is told
 // to its group box first, then reported as its own. The arrow keys move the focus and the check
-// through the window's radio buttons in creation order, round from the last to the first. A
-// letter alone acts as Alt and the letter do. The focus is marked around the caption.
+// through the window's radio buttons in creation order, round from the last to the first. Its
+// mnemonic checks it when the key is pressed, and a letter alone acts as Alt and the letter do.
+// The focus is marked around the caption.
 class RadioButton : public QRadioButton, public Notifier {
   Q_OBJECT
 
@@ -67,6 +70,7 @@ class RadioButton : public QRadioButton, public Notifier {
   void SetGroupBox(GroupBox* groupBox) { m_groupBox = groupBox; }
 
  protected:
+  bool event(QEvent* event) override;
   bool hitButton(const QPoint& position) const override;
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;

@@ -89,6 +89,14 @@ type_name() {
   xdotool key ctrl+a
   xdotool type --delay 20 "$1"
 }
+# Alt and the letter $1, through the keyboard. xdotool sends keys to the focused window through the
+# server and to any other straight to that window: a mnemonic that opens a box as its key goes down
+# would send the key's release and Alt's past the server, which would hold Alt down for every
+# later program.
+mnemonic() {
+  xdotool windowactivate --sync "$window" 2>/dev/null || true
+  xdotool key "alt+$1"
+}
 # Types $1 into File Name after Alt+N brings the focus there.
 type_name_by_keyboard() {
   xdotool key --window "$window" alt+n
@@ -254,7 +262,7 @@ scenario fixed_frame window_class window_icon_sizes
 # Alt+N into the file name, type it, Alt+C converts at 22000.
 keyboard_convert() {
   type_name_by_keyboard bell.raw
-  xdotool key --window "$window" alt+c
+  mnemonic c
   converted BELL.WAV bell.raw || return
   frame_shot converted-by-keyboard
 }
@@ -370,7 +378,7 @@ click_below_last_entry() {
   [ "$(compare -metric AE "$artefacts/bell-picked.png" "$artefacts/clicked-below.png" null: 2>&1 |
     awk '{printf "%d", $1}')" -eq 0 ] || problem "a click below the last entry changed the window" ||
     return
-  xdotool key --window "$window" alt+c
+  mnemonic c
   converted BELL.WAV bell.raw
 }
 scenario click_below_last_entry
@@ -485,7 +493,7 @@ answer_box() {
 # the file picked: Alt+C writes its .WAV beside it.
 opened_on_file() {
   frame_shot opened-on-file
-  xdotool key --window "$window" alt+c
+  mnemonic c
   converted sub/CHIRP.WAV sub/chirp.raw
 }
 arguments=("$work/sounds/sub/chirp.raw")
@@ -503,7 +511,7 @@ opened_on_file_out_of_sight() {
   shot twentieth-file
   [ "$(highlighted_pixels twentieth-file "$files_view")" -gt 575 ] ||
     problem "the picked row of snare20.raw is not in view" || return
-  xdotool key --window "$window" alt+c
+  mnemonic c
   poll 100 test -f "$work/kit/SNARE20.WAV" || problem "SNARE20.WAV was not written"
 }
 arguments=(-- "$work/kit/snare20.raw")
@@ -551,7 +559,7 @@ opened_on_missing_file() {
     return
   answer_box Error Return || return
   type_name_by_keyboard bell.raw
-  xdotool key --window "$window" alt+c
+  mnemonic c
   converted BELL.WAV bell.raw
 }
 arguments=("$work/sounds/nowhere.raw")
@@ -576,6 +584,19 @@ typed_rate_warning() {
   frame_shot converted-at-typed-rate
 }
 scenario typed_rate_warning
+
+# Keys typed together, as fast as the server takes them: each acts on what the one before left, so
+# Alt+R has shown the Other field before Tab moves there, and the digits are its rate.
+keys_at_once() {
+  xdotool windowactivate --sync "$window" 2>/dev/null || true
+  xdotool key --delay 0 alt+r Tab 8 0 0 0 alt+n ctrl+a
+  xdotool type --delay 0 bell.raw
+  xdotool key --delay 0 alt+c
+  answer_box Warning Return || return
+  converted BELL.WAV bell.raw || return
+  rate_is "$work/sounds/BELL.WAV" 8000 || problem "keys typed at once did not type the rate 8000"
+}
+scenario keys_at_once
 
 # A typed rate above 99999 is refused in a box captioned Error, and nothing is converted; 22000
 # then converts as ever, and by then a conversion at the refused rate would be there too.
@@ -613,8 +634,7 @@ about_box() {
   has_about || problem "Escape closed the About box" || return
   xdotool key Return
   poll 50 has_no_about || problem "Return did not close the About box" || return
-  xdotool windowactivate --sync "$window" 2>/dev/null || true
-  xdotool key --window "$window" alt+a
+  mnemonic a
   poll 50 has_about || problem "Alt+A opened no About box" || return
   xdotool windowactivate --sync "$(find_about)" 2>/dev/null || true
   xdotool key Return
