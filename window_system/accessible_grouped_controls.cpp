@@ -18,7 +18,9 @@ QString AsRead(const QString& caption) {
   return read;
 }
 
-QString TextOfCaption(QAccessible::Text kind, const QString& caption) {
+// The name or description set on the control, or else what its caption gives.
+QString TextOrCaption(const QString& own, QAccessible::Text kind, const QString& caption) {
+  if (!own.isEmpty()) return own;
   if (kind == QAccessible::Name) return AsRead(caption);
   if (kind == QAccessible::Accelerator) {
     return QKeySequence::mnemonic(caption).toString(QKeySequence::NativeText);
@@ -32,8 +34,7 @@ class AccessibleGroupBox : public ControlAccessible {
       : ControlAccessible(groupBox, QAccessible::Grouping) {}
 
   QString text(QAccessible::Text kind) const override {
-    QString text = QAccessibleWidget::text(kind);
-    return text.isEmpty() ? TextOfCaption(kind, Box()->title()) : text;
+    return TextOrCaption(QAccessibleWidget::text(kind), kind, Box()->title());
   }
 
   int childCount() const override { return static_cast<int>(HeldControls(Box()).size()); }
@@ -57,8 +58,7 @@ class AccessibleRadioButton : public ControlAccessible {
       : ControlAccessible(radio, QAccessible::RadioButton) {}
 
   QString text(QAccessible::Text kind) const override {
-    QString text = QAccessibleWidget::text(kind);
-    return text.isEmpty() ? TextOfCaption(kind, Radio()->text()) : text;
+    return TextOrCaption(QAccessibleWidget::text(kind), kind, Radio()->text());
   }
 
   QAccessible::State state() const override {

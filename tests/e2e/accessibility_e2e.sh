@@ -20,7 +20,6 @@ source "$here/own_bus.sh" "$@"
 
 # shellcheck source=run_setup.sh
 source "$here/run_setup.sh" "$@"
-app=
 on_failure() {
   if [ -s "$work/stderr" ]; then tail -n 30 "$work/stderr"; fi
 }

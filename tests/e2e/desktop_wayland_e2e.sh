@@ -22,12 +22,10 @@ source "$here/own_bus.sh" "$@"
 
 # shellcheck source=run_setup.sh
 source "$here/run_setup.sh" "$@"
-app=
 on_failure() {
   if [ -s "$work/stderr" ]; then tail -n 30 "$work/stderr"; fi
 }
 ask() { /usr/bin/python3 "$client" "$1" QUAVMILL 1 "${@:2}"; }
-ended() { ! kill -0 "$app" 2>/dev/null; }
 
 # A compositor of this run's own, on a socket in a runtime folder that only this run sees, with
 # its settings there too.

@@ -29,7 +29,6 @@ source "$here/own_bus.sh" "$@"
 
 # shellcheck source=run_setup.sh
 source "$here/run_setup.sh" "$@"
-app=
 orca_log=$work/orca.log
 on_failure() {
   if [ -s "$work/stderr" ]; then tail -n 20 "$work/stderr"; fi
@@ -115,12 +114,10 @@ stop_program() {
 # A question through the accessibility bus is answered: the program is not stalled.
 answers() { timeout 10 /usr/bin/python3 "$client" focus QUAVMILL 1 >/dev/null; }
 
-# Alt+X ends the program at once, as it does with no reader.
-program_ended() { ! kill -0 "$app" 2>/dev/null; }
 # A program that Alt+X left running is ended, or the run would wait for it for good.
 ends_on_alt_x() {
   xdotool key alt+x
-  if poll 50 program_ended; then
+  if poll 50 ended; then
     wait "$app" 2>/dev/null || true
     return 0
   fi
@@ -135,23 +132,21 @@ banner_read() {
   said_since "$from" | grep -q "Quavermill 1.3 By Tobias Arkwell" ||
     problem "Orca did not read the banner: $(said_since "$from")"
 }
-# Into the File Name field from outside its group boxes, Orca names the group that holds it.
-group_named() {
+# Orca says $3 within $2 seconds of the key $1; $4 says what is wrong where it does not.
+says_after_key() {
   local start
   start=$(log_lines)
-  xdotool key alt+n
-  sleep 1
-  said_since "$start" | grep -q "Sound File panel" ||
-    problem "Orca did not name the Sound File group: $(said_since "$start")"
+  xdotool key "$1"
+  sleep "$2"
+  said_since "$start" | grep -q "$3" || problem "$4: $(said_since "$start")"
+}
+# Into the File Name field from outside its group boxes, Orca names the group that holds it.
+group_named() {
+  says_after_key alt+n 1 "Sound File panel" "Orca did not name the Sound File group"
 }
 # The About box is read out whole as it opens, its two-word mode line too.
 about_box_read() {
-  local start
-  start=$(log_lines)
-  xdotool key alt+a
-  sleep 2
-  said_since "$start" | grep -q "Enhanced Mode" ||
-    problem "Orca did not read the About box's mode line: $(said_since "$start")"
+  says_after_key alt+a 2 "Enhanced Mode" "Orca did not read the About box's mode line"
   xdotool key Return
   sleep 1
 }

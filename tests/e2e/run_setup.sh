@@ -44,6 +44,20 @@ poll() {
 }
 has_line() { [ "$(wc -l <"$1")" -ge 1 ]; }
 
+# The program under test, once started: its process is app.
+app=
+ended() { ! kill -0 "$app" 2>/dev/null; }
+# Runs checks on a program of their own, started for them by the script's start_program and
+# ended after them by its stop_program.
+scenario() {
+  if start_program; then
+    for check in "$@"; do check "$check"; done
+  else
+    failed=$((failed + $#))
+  fi
+  stop_program
+}
+
 # A private X server, its display in DISPLAY. It takes a free display itself and names it once it
 # accepts connections. Left to its default it would reset whenever its last client left, hanging
 # up on a client that connected in that moment: a window manager starting as a check's xprop left

@@ -32,13 +32,11 @@ source "$here/own_bus.sh" "$@"
 
 # shellcheck source=run_setup.sh
 source "$here/run_setup.sh" "$@"
-app=
 on_failure() {
   if [ -s "$work/stderr" ]; then grep -v '^\[' "$work/stderr" | tail -n 30; fi
   if [ -s "$work/weston.log" ]; then tail -n 20 "$work/weston.log"; fi
 }
 ask() { /usr/bin/python3 "$client" "$1" QUAVMILL 1 "${@:2}"; }
-ended() { ! kill -0 "$app" 2>/dev/null; }
 
 start_x_server
 
@@ -111,15 +109,6 @@ start_program() {
 stop_program() {
   if ! ended; then kill "$app"; fi
   wait "$app" 2>/dev/null || true
-}
-# Runs checks on a program of their own, started for them and ended after them.
-scenario() {
-  if start_program; then
-    for check in "$@"; do check "$check"; done
-  else
-    failed=$((failed + $#))
-  fi
-  stop_program
 }
 
 # The last size of the given kind ($1: min or max) that Qt asked of the compositor.

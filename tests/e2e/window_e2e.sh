@@ -18,18 +18,8 @@ alsa_config=$here/../alsa/capture_wav.conf
 desktop_entry=$here/../../resources/org.quavermill.Converter.desktop
 # shellcheck source=run_setup.sh
 source "$here/run_setup.sh" "$@"
-app=
 on_failure() {
   if [ -s "$work/stderr" ]; then tail -n 30 "$work/stderr"; fi
-}
-# Runs checks on a program of their own, started for them and ended after them.
-scenario() {
-  if start_program; then
-    for check in "$@"; do check "$check"; done
-  else
-    failed=$((failed + $#))
-  fi
-  stop_program
 }
 find_window() { { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; } | head -n 1; }
 # The About box bears the main window's caption: it is the other window of that name.
@@ -41,7 +31,6 @@ has_about() { [ -n "$(find_about)" ]; }
 has_no_about() { [ -z "$(find_about)" ]; }
 has_window() { [ -n "$(find_window "$1")" ]; }
 has_no_window() { [ -z "$(find_window "$1")" ]; }
-ended() { ! kill -0 "$app" 2>/dev/null; }
 
 # Coordinates are those of the control table: pixels of the client area.
 click() { xdotool mousemove --sync $((origin_x + $1)) $((origin_y + $2)) click 1; }
