@@ -56,15 +56,8 @@ maps_with_the_client_area_of_x() {
 }
 
 converts_the_start_file() {
-  local wav=$work/sounds/BELL.WAV raw=$work/sounds/bell.raw
   ask press Convert || problem "Convert could not be pressed" || return
-  poll 100 test -f "$wav" || problem "BELL.WAV was not written" || return
-  [ "$(stat -c %s "$wav")" -eq $(($(stat -c %s "$raw") + 44)) ] ||
-    problem "BELL.WAV is not 44 bytes longer than bell.raw" || return
-  [ "$(head -c 4 "$wav")" = "RIFF" ] || problem "BELL.WAV has no RIFF header" || return
-  [ "$(od -An -tu4 -j24 -N4 "$wav" | tr -d ' ')" -eq 22000 ] ||
-    problem "BELL.WAV is not at 22000 samples a second" || return
-  cmp -s <(tail -c +45 "$wav") "$raw" || problem "BELL.WAV does not hold the samples of bell.raw"
+  bell_converted_at_start_rate
 }
 
 ends_on_exit() {

@@ -1,8 +1,9 @@
 # shellcheck shell=bash
 # What every end-to-end run of the window sets up first, sourced with the script's arguments
 # (QUAVERMILL ARTEFACT_DIR): the program to drive, a fresh artefact folder, a work folder removed
-# with every process the run started, the counted checks, and the ends of a run. A script may
-# define on_failure afterwards to show what helps after a failed check.
+# with every process the run started, the counted checks, scenarios and checks of a conversion,
+# the servers, and the ends of a run. A script may define on_failure afterwards to show what helps
+# after a failed check.
 # QUAVERMILL_E2E_PROGRAM, when set, names the program to drive instead of QUAVERMILL: a path, or a
 # command found on PATH, such as the installed `quavermill`.
 
@@ -56,6 +57,23 @@ scenario() {
     failed=$((failed + $#))
   fi
   stop_program
+}
+
+# The WAVE file $1 was written from the samples $2, both named in the run's sounds folder.
+converted() {
+  local wav=$work/sounds/$1 raw=$work/sounds/$2
+  poll 100 test -f "$wav" || problem "$1 was not written" || return
+  [ "$(stat -c %s "$wav")" -eq $(($(stat -c %s "$raw") + 44)) ] ||
+    problem "$1 is not 44 bytes longer than $2" || return
+  [ "$(head -c 4 "$wav")" = "RIFF" ] || problem "$1 has no RIFF header" || return
+  cmp -s <(tail -c +45 "$wav") "$raw" || problem "$1 does not hold the samples of $2"
+}
+# Whether WAVE file $1 is to be played at $2 samples a second.
+rate_is() { [ "$(od -An -tu4 -j24 -N4 "$1" | tr -d ' ')" -eq "$2" ]; }
+# bell.raw of the sounds folder was converted at 22000 samples a second, the rate checked at start.
+bell_converted_at_start_rate() {
+  converted BELL.WAV bell.raw || return
+  rate_is "$work/sounds/BELL.WAV" 22000 || problem "BELL.WAV is not at 22000 samples a second"
 }
 
 # A private X server, its display in DISPLAY. It takes a free display itself and names it once it

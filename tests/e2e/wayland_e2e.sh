@@ -190,21 +190,10 @@ minimises_and_is_restored() {
   ask layout | diff -u "$work/layout" - || problem "after minimising, the controls have moved"
 }
 
-converted() {
-  local wav=$work/sounds/BELL.WAV raw=$work/sounds/bell.raw
-  poll 100 test -f "$wav" || problem "BELL.WAV was not written" || return
-  [ "$(stat -c %s "$wav")" -eq $(($(stat -c %s "$raw") + 44)) ] ||
-    problem "BELL.WAV is not 44 bytes longer than bell.raw" || return
-  [ "$(head -c 4 "$wav")" = "RIFF" ] || problem "BELL.WAV has no RIFF header" || return
-  [ "$(od -An -tu4 -j24 -N4 "$wav" | tr -d ' ')" -eq 22000 ] ||
-    problem "BELL.WAV is not at 22000 samples a second" || return
-  cmp -s <(tail -c +45 "$wav") "$raw" || problem "BELL.WAV does not hold the samples of bell.raw"
-}
-
 # Convert, at its place in the control table, after all that the title bar was asked.
 converts_by_a_click_on_convert() {
   client_click 379 167
-  converted
+  bell_converted_at_start_rate
 }
 
 ends_by_the_close_button() {
@@ -217,7 +206,7 @@ ends_by_the_close_button() {
 
 converts_the_start_file() {
   ask press Convert || problem "Convert could not be pressed" || return
-  converted
+  bell_converted_at_start_rate
 }
 
 ends_on_exit() {

@@ -64,14 +64,6 @@ changes_beyond() {
 }
 # Which of the bits $2 a Motif hint field $1 grants.
 granted() { if (($1 & 1)); then echo $((~$1 & $2)); else echo $(($1 & $2)); fi; }
-converted() {
-  local wav=$work/sounds/$1 raw=$work/sounds/$2
-  poll 100 test -f "$wav" || problem "$1 was not written" || return
-  [ "$(stat -c %s "$wav")" -eq $(($(stat -c %s "$raw") + 44)) ] ||
-    problem "$1 is not 44 bytes longer than $2" || return
-  [ "$(head -c 4 "$wav")" = "RIFF" ] || problem "$1 has no RIFF header" || return
-  cmp -s <(tail -c +45 "$wav") "$raw" || problem "$1 does not hold the samples of $2"
-}
 # Types $1 into File Name after a click into it.
 type_name() {
   click 170 65
@@ -287,8 +279,6 @@ scenario file_row_click
 
 # Whether WAVE file $1 holds after its header exactly the bytes of $2.
 holds_samples() { [ -f "$1" ] && cmp -s <(tail -c +45 "$1") "$2"; }
-# Whether WAVE file $1 is to be played at $2 samples a second.
-rate_is() { [ "$(od -An -tu4 -j24 -N4 "$1" | tr -d ' ')" -eq "$2" ]; }
 
 # A double-click on [sub] in Directories moves there: the Files list changes, and a name typed
 # alone is found in sub and converted beside its source there.
