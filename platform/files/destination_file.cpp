@@ -60,7 +60,8 @@ UniqueFd CreateUnnamed(const std::string& directory) {
 // the descriptor alone takes a privilege (CAP_DAC_READ_SEARCH) that most users lack, and /proc
 // offers the same to anyone for one call more.
 bool LinkUnnamed(int fd, const std::string& path) {
-  static bool byDescriptor = true;
+  // Learned once for every thread of a batch.
+  static std::atomic<bool> byDescriptor = true;
   if (byDescriptor) {
     if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
     if (errno != ENOENT && errno != EPERM) return false;

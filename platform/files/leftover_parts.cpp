@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
@@ -51,9 +52,11 @@ void RemoveIfAbandoned(int directoryFd, const char* name) {
 // The same directory by the same name: a directory made afresh where another was gets a sweep of
 // its own, though it may carry the old one's inode number.
 bool FirstVisit(const std::string& directory, const struct stat& info) {
+  static std::mutex guard;  // threads of a batch may write into the same directory
   static std::unordered_set<std::string> visited;
   std::string key =
       std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" + directory;
+  std::lock_guard lock(guard);
   return visited.insert(std::move(key)).second;
 }
 

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "file_calls.h"
 #include "platform/directories/case_path.h"
@@ -19,7 +18,7 @@ constexpr off_t kReadAhead = 128 << 10;
 
 // Why what the path names, as the user named it, is no file to read.
 Failure NotRegular(const std::string& named, const struct stat& info) {
-  return {named, S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file"};
+  return {named, S_ISDIR(info.st_mode) ? ReasonOf(EISDIR) : "not a regular file"};
 }
 
 Outcome IsRegularFile(const std::string& path, const std::string& named) {

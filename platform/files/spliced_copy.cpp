@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <optional>
 
 #include "file_calls.h"
@@ -65,7 +64,7 @@ SpliceResult SpliceBytes(SourceFile& source, DestinationFile& destination, std::
     if (filled < 0 && Refuses(errno)) return refused();
     // Nothing at all where bytes were expected: the source has ended early.
     if (filled <= 0) {
-      return {SpliceOutcome::Failed, {{}, filled < 0 ? std::strerror(errno) : kShrankReason}};
+      return {SpliceOutcome::Failed, {{}, filled < 0 ? ReasonOf(errno) : kShrankReason}};
     }
     for (ssize_t left = filled; left > 0;) {
       ssize_t drained = Splice(pipe->readEnd.Get(), nullptr, destination.Fd(), left);

@@ -9,7 +9,12 @@
 
 namespace quavermill {
 
-Failure FailureOf(std::string path, int error) { return {std::move(path), std::strerror(error)}; }
+std::string ReasonOf(int error) {
+  char buffer[256];
+  return ::strerror_r(error, buffer, sizeof buffer);
+}
+
+Failure FailureOf(std::string path, int error) { return {std::move(path), ReasonOf(error)}; }
 
 Failure UnreachableFailure(const std::string& path) {
   struct stat info;

@@ -18,6 +18,8 @@ struct Failure {
 // A file read to a length fixed beforehand that ended early.
 inline constexpr char kShrankReason[] = "file shrank while being read";
 
+// The system's text for the error number, made safely beside other threads (strerror is not).
+std::string ReasonOf(int error);
 // The system's text for the error number.
 Failure FailureOf(std::string path, int error);
 // For a path that could not be found: the error the system gives for it when asked directly.

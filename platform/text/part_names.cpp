@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <charconv>
 
 namespace quavermill {
@@ -32,7 +33,8 @@ std::optional<pid_t> WriterOfPart(std::string_view name) {
 // The leading dot keeps the part out of directory listings; the name does not grow with the
 // destination's, which may already be as long as a name can be.
 std::string NewPartPath(const std::string& directory) {
-  static unsigned serial = 0;
+  // Shared by the threads of a batch, each of which needs names of its own.
+  static std::atomic<unsigned> serial = 0;
   return directory + std::string(kPrefix) + std::to_string(::getpid()) + "-" +
          std::to_string(serial++) + std::string(kSuffix);
 }
