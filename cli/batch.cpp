@@ -26,6 +26,7 @@ struct FileReport {
   bool failed = false;
   std::optional<std::string> written = {};  // the output, as the user reads its path
   bool repeated = false;                    // the FILE names a source already converted
+  bool ofTheCommand = false;                // the message stands alone, not after the FILE
 };
 
 FileReport Done() { return {}; }
@@ -144,6 +145,13 @@ FileReport ReportOf(const BatchFileOutcome& outcome, const Subject& subject,
     return {"skipped: " + QuotedIfUnprintable(subject.shown.Show(exists->entry)) + " exists",
             false};
   }
+  if (const auto* before = std::get_if<OutputWrittenBefore>(&outcome)) {
+    return {.message = "will not overwrite just-created " +
+                       ShellQuoted(subject.shown.Show(before->entry)) + " with " +
+                       ShellQuoted(subject.file),
+            .failed = true,
+            .ofTheCommand = true};
+  }
   if (const auto* replacing = std::get_if<WouldReplaceSource>(&outcome)) {
     return Failed(std::string(ErrorMessages[ceIoError]) + ": writing " +
                   QuotedIfUnprintable(subject.shown.Show(replacing->destination)) +
@@ -212,7 +220,9 @@ int RunBatch(const BatchRequest& request, std::ostream& output, std::ostream& er
       output << ShellQuoted(file) << " -> " << ShellQuoted(*outcome.written) << '\n';
     }
     if (outcome.message) {
-      errors << "quavermill-cli: " << QuotedIfUnprintable(file) << ": " << *outcome.message << '\n';
+      errors << "quavermill-cli: ";
+      if (!outcome.ofTheCommand) errors << QuotedIfUnprintable(file) << ": ";
+      errors << *outcome.message << '\n';
     }
   }
   return status;

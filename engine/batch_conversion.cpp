@@ -6,13 +6,25 @@ namespace quavermill {
 
 namespace {
 
-// The dry run's outputs are there, for the files after it, as a real run's would be.
+// Each output is noted for the files after it; the dry run's as if it were there, as a real
+// run's is.
 ConversionOutcome WriteOrRehearse(PreparedConversion& conversion, const BatchRules& rules,
                                   BatchLedger& ledger) {
-  if (!rules.dryRun) return CompleteConversion(conversion, rules.sampleRate);
-  ConversionOutcome rehearsed = RehearseConversion(conversion);
-  if (rehearsed) ledger.NoteWritten(conversion.destination);
-  return rehearsed;
+  ConversionOutcome done = rules.dryRun ? RehearseConversion(conversion)
+                                        : CompleteConversion(conversion, rules.sampleRate);
+  if (done) {
+    ledger.NoteWritten(conversion.destination);
+    ledger.NoteWritten(conversion.place->written->path);
+  }
+  return done;
+}
+
+// By its name, or by the file that a link there leads to, as another name may lead there too.
+bool WrittenBefore(const PreparedConversion& conversion, BatchLedger& ledger) {
+  const Result<DestinationPlace>& place = conversion.place;
+  if (!place) return false;
+  if (ledger.Written(conversion.destination)) return true;
+  return place->written && ledger.Written(place->written->path);
 }
 
 std::optional<std::string> SourceReplacedBy(const DestinationPlace& place, BatchLedger& ledger) {
@@ -35,9 +47,10 @@ BatchFileOutcome ConvertBatchFile(DirectorySnapshot& directories, const std::str
       ledger.Repeats(conversion.sound.file.Identity(), sourcePath, conversion.destination)) {
     return SourceRepeated{};
   }
-  bool exists =
-      place && (place->exists || (rules.dryRun && ledger.Written(conversion.destination)));
+  bool writtenBefore = WrittenBefore(conversion, ledger);
+  bool exists = place && (place->exists || (rules.dryRun && writtenBefore));
   if (rules.noClobber && exists) return OutputExists{place->entry};
+  if (writtenBefore) return OutputWrittenBefore{place->entry};
   conversion.replaceNothing = rules.noClobber;
   if (place) {
     if (std::optional<std::string> source = SourceReplacedBy(*place, ledger)) {

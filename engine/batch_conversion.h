@@ -24,7 +24,8 @@ class BatchLedger {
   // file there being `replaced`; nothing when it is none of them.
   virtual std::optional<std::string> SourceReplacedBy(const FileIdentity& replaced,
                                                       const std::string& writtenPath) = 0;
-  // For a run that writes nothing: the destination would be written, and whether it would.
+  // The destination was written by a file of the command (or would be, in a dry run), and whether
+  // an earlier file wrote it.
   virtual void NoteWritten(const std::string& destination) = 0;
   virtual bool Written(const std::string& destination) = 0;
 
@@ -55,11 +56,17 @@ struct WouldReplaceSource {
   std::string destination;
   std::string source;  // as the user named it
 };
+// An earlier file of the command wrote the output (or would have, in a dry run), from another
+// source: writing it again would leave one output for two reported.
+struct OutputWrittenBefore {
+  std::string entry;
+};
 using BatchFileOutcome = std::variant<OutputWritten, SourceRepeated, OutputExists,
-                                      WouldReplaceSource, ConversionFailure>;
+                                      WouldReplaceSource, OutputWrittenBefore, ConversionFailure>;
 
 // Converts one file of a command: the command's own rules first (a source named twice,
-// no-clobber, a source never replaced), then the write.
+// no-clobber, an output of the command never written twice, a source never replaced), then the
+// write.
 BatchFileOutcome ConvertBatchFile(DirectorySnapshot& directories, const std::string& sourcePath,
                                   const std::string& destination, const BatchRules& rules,
                                   BatchLedger& ledger);

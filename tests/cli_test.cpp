@@ -73,6 +73,7 @@ class CliTest : public testing::Test {
   CliResult Run(const CliRun& run) { return Finish(Start(run)); }
   CliResult Run(const std::string& arguments) { return Run(CliRun{.arguments = arguments}); }
   void ExpectOwnSourcesKept(const std::filesystem::path& root, bool foldsCase);
+  void ExpectOwnOutputsKept(const std::filesystem::path& root, bool foldsCase);
   void ExpectDryRunsTellTheRealRun(const std::filesystem::path& root);
 
   TempDir dir;
@@ -610,6 +611,125 @@ TEST_F(CliTest, ABatchNeverReplacesItsOwnSourcesOnACaseFoldingFileSystem) {
   FatMount fat;
   if (!fat.IsMounted()) GTEST_SKIP() << "no FAT mount through FUSE here";
   ExpectOwnSourcesKept(fat.path(), true);
+}
+
+struct OwnOutputCase {
+  const char* name;
+  std::vector<std::string> files;  // a ".wav" one behind a header
+  std::string arguments;
+  std::string out, err;
+  std::vector<Output> written;
+  bool spellsOtherwise = false;  // a directory typed in another case, which only folding finds
+};
+const OwnOutputCase kOwnOutputCases[] = {
+    {"two sources of one output in their directory",
+     {"bell.raw", "bell.snd", "gong.raw"},
+     "bell.raw bell.snd gong.raw",
+     "'bell.raw' -> 'BELL.WAV'\n'gong.raw' -> 'GONG.WAV'\n",
+     "quavermill-cli: will not overwrite just-created 'BELL.WAV' with 'bell.snd'\n",
+     {{"BELL.WAV", "bell.raw"}, {"GONG.WAV", "gong.raw"}}},
+    {"two sources of one name into one output directory",
+     {"a/x.raw", "b/x.raw"},
+     "-o out a/x.raw b/x.raw",
+     "'a/x.raw' -> 'out/X.WAV'\n",
+     "quavermill-cli: will not overwrite just-created 'out/X.WAV' with 'b/x.raw'\n",
+     {{"out/X.WAV", "a/x.raw"}}},
+    {"an earlier output replaced once, not twice",
+     {"bell.raw", "bell.snd", "BELL.WAV"},
+     "bell.snd bell.raw",
+     "'bell.snd' -> 'BELL.WAV'\n",
+     "quavermill-cli: will not overwrite just-created 'BELL.WAV' with 'bell.raw'\n",
+     {{"BELL.WAV", "bell.snd"}}},
+    {"a guard name that another source's output took",
+     {"take1.wav", "take2.raw"},
+     "take1.wav take2.raw",
+     "'take1.wav' -> 'TAKE2.WAV'\n",
+     "quavermill-cli: will not overwrite just-created 'TAKE2.WAV' with 'take2.raw'\n",
+     {{"TAKE2.WAV", "take1.wav"}}},
+    {"the directory spelled otherwise",
+     {"a/bell.raw", "a/bell.snd"},
+     "a/bell.raw A/Bell.Snd",
+     "'a/bell.raw' -> 'a/BELL.WAV'\n",
+     "quavermill-cli: will not overwrite just-created 'A/BELL.WAV' with 'A/Bell.Snd'\n",
+     {{"a/BELL.WAV", "a/bell.raw"}},
+     true},
+    {"the output directory spelled otherwise",
+     {"a/x.raw", "b/X.RAW"},
+     "-o OUT a/x.raw b/X.RAW",
+     "'a/x.raw' -> 'OUT/X.WAV'\n",
+     "quavermill-cli: will not overwrite just-created 'OUT/X.WAV' with 'b/X.RAW'\n",
+     {{"out/X.WAV", "a/x.raw"}},
+     true},
+    {"a repeated source is still converted once, and no-clobber still skips",
+     {"bell.raw", "bell.snd"},
+     "-n bell.raw ./bell.raw bell.snd",
+     "'bell.raw' -> 'BELL.WAV'\n",
+     "quavermill-cli: warning: source file './bell.raw' specified more than once\n"
+     "quavermill-cli: bell.snd: skipped: BELL.WAV exists\n",
+     {{"BELL.WAV", "bell.raw"}}},
+};
+
+// A later FILE whose output an earlier one of the command wrote is refused in cp's words, and the
+// first output is kept: two outputs reported where one survived would be a failure told as a
+// success. The rest of the batch goes on, and a dry run says the same. Each case is made afresh in
+// `root`; on a file system that folds case, any spelling of the output is that output, and names
+// are compared in upper case.
+void CliTest::ExpectOwnOutputsKept(const fs::path& root, bool foldsCase) {
+  auto seen = [&](Tree tree) {
+    if (!foldsCase) return tree;
+    Tree folded;
+    for (auto& [name, bytes] : tree.files) folded.files[UpperCase(name)] = std::move(bytes);
+    return folded;
+  };
+  for (const OwnOutputCase& c : kOwnOutputCases) {
+    if (c.spellsOtherwise && !foldsCase) continue;
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(root)) fs::remove_all(entry.path());
+    fs::create_directories(root / "out");
+    unsigned seed = 0;
+    for (const std::string& file : c.files) {
+      fs::create_directories((root / file).parent_path());
+      ++seed;
+      std::vector<std::byte> samples = PatternBytes(50 + 10 * seed, seed);
+      bool wave = UpperCase(file).find(".WAV") != std::string::npos;
+      WriteFile(root / file,
+                wave ? Concat(ExpectedHeader(samples.size(), 8000), samples) : samples);
+    }
+    Tree before = Snapshot(root);
+
+    CliResult dry = Run(CliRun{.arguments = "convert --dry-run " + c.arguments, .directory = root});
+    EXPECT_EQ(seen(Snapshot(root)), seen(before));
+    CliResult result = Run(CliRun{.arguments = "convert -v " + c.arguments, .directory = root});
+
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.status, c.err.find("just-created") == std::string::npos ? 0 : 1);
+    EXPECT_EQ(dry.out, result.out);
+    EXPECT_EQ(dry.err, result.err);
+    EXPECT_EQ(dry.status, result.status);
+    Tree expected = before;
+    for (const Output& output : c.written) {
+      std::vector<std::byte> source = before.files.at(output.from);
+      if (UpperCase(output.from).find(".WAV") != std::string::npos) {
+        source.erase(source.begin(), source.begin() + 44);
+      }
+      expected.files[output.path] = Concat(ExpectedHeader(source.size(), 22000), source);
+    }
+    EXPECT_EQ(seen(Snapshot(root)), seen(expected));
+  }
+}
+
+TEST_F(CliTest, ABatchNeverOverwritesAnOutputItWrote) {
+  TempDir root;
+  ExpectOwnOutputsKept(root.path(), false);
+}
+
+// There every spelling of the output's name opens the one entry, each with an inode number of its
+// own.
+TEST_F(CliTest, ABatchNeverOverwritesAnOutputItWroteOnACaseFoldingFileSystem) {
+  FatMount fat;
+  if (!fat.IsMounted()) GTEST_SKIP() << "no FAT mount through FUSE here";
+  ExpectOwnOutputsKept(fat.path(), true);
 }
 
 // Each failure says why, as coreutils does: the message, the path that failed where it is not the

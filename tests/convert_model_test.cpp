@@ -104,20 +104,21 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 std::string Begun(const ExpectedLine& line) {
-  if (line.warning) return "quavermill-cli: " + line.message;
+  if (line.ofTheCommand) return "quavermill-cli: " + line.message;
   return "quavermill-cli: " + line.file + ": " + line.message;
 }
 
 std::string Expected(const ExpectedLine& line) {
   std::string tail = line.caused ? ": ..." : line.exact ? "" : "...";
-  return Begun(line) + tail;
+  return Begun(line) + tail + line.ending;
 }
 
 bool Matches(const std::string& actual, const ExpectedLine& line) {
   std::string wanted = Begun(line);
   if (line.caused) return actual.starts_with(wanted + ": ") && actual.size() > wanted.size() + 2;
-  return line.exact ? actual == wanted
-                    : actual.starts_with(wanted) && actual.size() > wanted.size();
+  if (line.exact) return actual == wanted;
+  return actual.starts_with(wanted) && actual.ends_with(line.ending) &&
+         actual.size() > wanted.size() + line.ending.size();
 }
 
 // The command with one option more, before its files.
@@ -183,8 +184,10 @@ void Tally(const Tree& before, const Prediction& prediction, std::map<std::strin
     ++outcomes[before.count(path) ? "an output replaced" : "an output created"];
   }
   for (const ExpectedLine& line : prediction.lines) {
-    if (line.warning) {
+    if (line.ofTheCommand && line.ending.empty()) {
       ++outcomes["converted once: a source named twice"];
+    } else if (line.ofTheCommand) {
+      ++outcomes["refused: an output of the same command"];
     } else if (line.message.empty()) {
       ++outcomes["kept: a source of the same command"];
     } else {
