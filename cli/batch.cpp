@@ -120,8 +120,13 @@ class ConvertBatch final : public BatchLedger {
     if (!source) return std::nullopt;
     return std::string(*source);
   }
-  void NoteWritten(const std::string& destination) override { m_outputs.NoteWritten(destination); }
+  void NoteWritten(const std::string& destination, std::int64_t length) override {
+    m_outputs.NoteWritten(destination, length);
+  }
   bool Written(const std::string& destination) override { return m_outputs.Written(destination); }
+  std::optional<PlannedOutput> Planned(const std::string& path) override {
+    return m_outputs.Planned(path);
+  }
 
  private:
   DirectorySnapshot& m_directories;

@@ -1,6 +1,7 @@
 #include "batch_conversion.h"
 
 #include "prepared_conversion.h"
+#include "wave_header.h"
 
 namespace quavermill {
 
@@ -13,8 +14,9 @@ ConversionOutcome WriteOrRehearse(PreparedConversion& conversion, const BatchRul
   ConversionOutcome done = rules.dryRun ? RehearseConversion(conversion)
                                         : CompleteConversion(conversion, rules.sampleRate);
   if (done) {
-    ledger.NoteWritten(conversion.destination);
-    ledger.NoteWritten(conversion.place->written->path);
+    std::int64_t length = static_cast<std::int64_t>(kWaveHeaderSize) + conversion.sampleLength;
+    ledger.NoteWritten(conversion.destination, length);
+    ledger.NoteWritten(conversion.place->written->path, length);
   }
   return done;
 }
@@ -25,6 +27,23 @@ bool WrittenBefore(const PreparedConversion& conversion, BatchLedger& ledger) {
   if (!place) return false;
   if (ledger.Written(conversion.destination)) return true;
   return place->written && ledger.Written(place->written->path);
+}
+
+// The real run would find the file there that an earlier file of the command wrote: the dry run
+// takes the output it would have written for it.
+ConversionResult<PreparedConversion> Prepare(DirectorySnapshot& directories,
+                                             const std::string& sourcePath,
+                                             const std::string& destination,
+                                             const BatchRules& rules, BatchLedger& ledger) {
+  std::optional<PlannedOutput> planned =
+      rules.dryRun ? ledger.Planned(sourcePath) : std::optional<PlannedOutput>();
+  if (!planned) return PrepareConversion(directories, sourcePath, destination, rules.encoding);
+  auto sameFile = [&](const std::string& path) {
+    std::optional<PlannedOutput> there = ledger.Planned(path);
+    return there && there->identity == planned->identity;
+  };
+  return PreparePlannedConversion(directories, sourcePath, destination, planned->identity,
+                                  planned->length, sameFile);
 }
 
 std::optional<std::string> SourceReplacedBy(const DestinationPlace& place, BatchLedger& ledger) {
@@ -39,12 +58,11 @@ BatchFileOutcome ConvertBatchFile(DirectorySnapshot& directories, const std::str
                                   const std::string& destination, const BatchRules& rules,
                                   BatchLedger& ledger) {
   ConversionResult<PreparedConversion> prepared =
-      PrepareConversion(directories, sourcePath, destination, rules.encoding);
+      Prepare(directories, sourcePath, destination, rules, ledger);
   if (!prepared) return prepared.Error();
   PreparedConversion& conversion = *prepared;
   const Result<DestinationPlace>& place = conversion.place;
-  if (place &&
-      ledger.Repeats(conversion.sound.file.Identity(), sourcePath, conversion.destination)) {
+  if (place && ledger.Repeats(conversion.source, sourcePath, conversion.destination)) {
     return SourceRepeated{};
   }
   bool writtenBefore = WrittenBefore(conversion, ledger);

@@ -24,6 +24,7 @@ class GivenLedger final : public BatchLedger {
   std::optional<std::string> replacedSource;
   bool writtenBefore = false;
   std::vector<std::string> noted;
+  std::int64_t notedLength = 0;
 
   bool Repeats(const FileIdentity&, const std::string&, const std::string&) override {
     return repeats;
@@ -31,8 +32,12 @@ class GivenLedger final : public BatchLedger {
   std::optional<std::string> SourceReplacedBy(const FileIdentity&, const std::string&) override {
     return replacedSource;
   }
-  void NoteWritten(const std::string& destination) override { noted.push_back(destination); }
+  void NoteWritten(const std::string& destination, std::int64_t length) override {
+    noted.push_back(destination);
+    notedLength = length;
+  }
   bool Written(const std::string&) override { return writtenBefore; }
+  std::optional<PlannedOutput> Planned(const std::string&) override { return std::nullopt; }
 };
 
 struct BatchCase {
@@ -129,6 +134,7 @@ TEST_P(BatchConversionTest, TheCommandsRulesComeBeforeTheWrite) {
   std::vector<std::string> noted;
   if (c.notedAsWritten) noted = {output, output};
   EXPECT_EQ(ledger.noted, noted);
+  EXPECT_EQ(ledger.notedLength, c.notedAsWritten ? 144 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BatchConversionTest, testing::ValuesIn(kBatchCases),

@@ -1,3 +1,4 @@
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -38,6 +39,7 @@ struct CliRun {
   std::optional<rlim_t> fileSizeLimit = {};  // with SIGXFSZ's default action, as a shell leaves it
   std::string standardOutput = {};           // the log file when empty
   std::filesystem::path directory = {};      // the test's directory when empty
+  std::optional<uid_t> user = {};            // another user to run as, user and group, for root
 };
 
 // Runs the built quavermill-cli in the test's directory, as a shell would start it.
@@ -54,6 +56,10 @@ class CliTest : public testing::Test {
     pid_t pid = ::fork();
     if (pid == 0) {
       std::signal(SIGXFSZ, SIG_DFL);
+      if (run.user &&
+          (::setgroups(0, nullptr) != 0 || ::setgid(*run.user) != 0 || ::setuid(*run.user) != 0)) {
+        ::_exit(126);
+      }
       if (run.fileSizeLimit) {
         rlimit limit{*run.fileSizeLimit, *run.fileSizeLimit};
         ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -1271,6 +1277,26 @@ const DryRunCase kDryRunCases[] = {
      "quavermill-cli: missing.raw: Unable to Open Sound File: No such file or directory\n"
      "quavermill-cli: warning: source file './bell.raw' specified more than once\n",
      1},
+    {"a FILE that an earlier FILE writes, named again and as the output of another",
+     {"take.wav"},
+     "take.wav TAK1.WAV ./tak1.wav tak2.raw",
+     "'take.wav' -> 'TAK1.WAV'\n'TAK1.WAV' -> 'TAK2.WAV'\n",
+     "quavermill-cli: warning: source file './tak1.wav' specified more than once\n"
+     "quavermill-cli: tak2.raw: Unable to Open Sound File: No such file or directory\n",
+     1},
+    {"an output of a FILE that an earlier FILE writes, and no-clobber",
+     {"take.wav", "TAK2.WAV"},
+     "-n take.wav TAK1.WAV",
+     "'take.wav' -> 'TAK1.WAV'\n",
+     "quavermill-cli: TAK1.WAV: skipped: TAK2.WAV exists\n",
+     0},
+    {"an output name longer than a directory takes",
+     {std::string(255, 'a'), "bell.raw"},
+     std::string(255, 'a') + " bell.raw",
+     "'bell.raw' -> 'BELL.WAV'\n",
+     "quavermill-cli: " + std::string(255, 'a') + ": File I/O Error: " + std::string(255, 'A') +
+         ".WAV: File name too long\n",
+     1},
 };
 
 // A dry run says what the real run then does, line for line and in its exit status, and leaves
@@ -1317,6 +1343,36 @@ TEST_F(CliTest, ADryRunWhereNoFileCanBeUnnamedMakesAndSweepsNoPart) {
   FuseMount fuse(under.path());
   if (!fuse.IsMounted()) GTEST_SKIP() << "no FUSE mount here";
   ExpectDryRunsTellTheRealRun(fuse.path());
+}
+
+// In a sticky directory, an entry that another user owns may not be renamed over, whatever its
+// permissions: the kernel refuses it, and the dry run knows it.
+TEST_F(CliTest, ADryRunFailsWhereAnotherUsersOutputMayNotBeReplaced) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "only root makes a file of another user's";
+  constexpr uid_t kRunner = 65534, kOwner = 65533;
+  fs::permissions(dir.path(),
+                  fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::permissions(logs.path(), fs::perms::all);
+  fs::create_directory(dir / "shared");
+  fs::permissions(dir / "shared", fs::perms::all | fs::perms::sticky_bit);
+  WriteFile(dir / "shared/bell.raw", PatternBytes(100, 1));
+  WriteFile(dir / "shared/BELL.WAV", PatternBytes(9, 2));
+  fs::permissions(dir / "shared/BELL.WAV", fs::perms::all & ~fs::perms::owner_exec &
+                                               ~fs::perms::group_exec & ~fs::perms::others_exec);
+  ASSERT_EQ(::chown((dir / "shared/BELL.WAV").c_str(), kOwner, kOwner), 0);
+  std::map<std::string, std::string> before = Entries(dir.path());
+
+  for (const char* run : {"--dry-run", "-v"}) {
+    SCOPED_TRACE(run);
+    CliResult result = Run(CliRun{.arguments = std::string("convert ") + run + " bell.raw",
+                                  .directory = dir / "shared",
+                                  .user = kRunner});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "quavermill-cli: bell.raw: File I/O Error: BELL.WAV: Operation not permitted\n");
+    EXPECT_EQ(Entries(dir.path()), before);
+  }
 }
 
 // What stops a real run before it writes stops the dry run, in the same words.
