@@ -15,6 +15,7 @@
 #include "platform/sound/sound_output.h"
 #include "shell_quoting.h"
 #include "shown_paths.h"
+#include "standard_streams.h"
 
 namespace quavermill {
 
@@ -184,12 +185,20 @@ FileReport Convert(const std::string& file, const std::optional<std::string>& fu
       request);
 }
 
+ConversionResult<std::optional<SoundImage>> ImageOf(DirectorySnapshot& directories,
+                                                    const std::string& path,
+                                                    const BatchRequest& request) {
+  if (path == kStandardInput)
+    return ReadStandardInputImage(request.sampleRate, EncodingOf(request));
+  return ReadSoundImage(directories, path, request.sampleRate, EncodingOf(request));
+}
+
 FileReport Play(DirectorySnapshot& directories, const std::string& file,
                 const BatchRequest& request) {
-  std::optional<std::string> path = FullPathOf(directories, file, CurrentDirectory());
+  std::optional<std::string> path =
+      file == kStandardInput ? file : FullPathOf(directories, file, CurrentDirectory());
   if (!path) return Unreachable({file}, file);
-  ConversionResult<std::optional<SoundImage>> image =
-      ReadSoundImage(directories, *path, request.sampleRate, EncodingOf(request));
+  ConversionResult<std::optional<SoundImage>> image = ImageOf(directories, *path, request);
   if (!image) return EngineFailure({file, *path}, image.Error());
   // Nothing comes back, without an error, for a sound too short to be worth playing.
   if (!*image) return Done();

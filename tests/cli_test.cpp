@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -40,6 +42,7 @@ struct CliRun {
   std::string standardOutput = {};           // the log file when empty
   std::filesystem::path directory = {};      // the test's directory when empty
   std::optional<uid_t> user = {};            // another user to run as, user and group, for root
+  std::string feed = {};                     // a command whose output is piped into the program
 };
 
 // Runs the built quavermill-cli in the test's directory, as a shell would start it.
@@ -48,7 +51,7 @@ class CliTest : public testing::Test {
   pid_t Start(const CliRun& run) {
     std::string out = run.standardOutput.empty() ? (logs / "out").string() : run.standardOutput;
     fs::path directory = run.directory.empty() ? dir.path() : run.directory;
-    std::string command = "cd '" + directory.string() + "' && ALSA_CONFIG_PATH='" +
+    std::string command = "cd '" + directory.string() + "' && " + run.feed + " ALSA_CONFIG_PATH='" +
                           QUAVERMILL_TEST_ALSA_DIR + "/" + run.alsaConfig +
                           "' QUAVERMILL_CAPTURE='" + (logs / "captured.raw").string() + "' exec '" +
                           QUAVERMILL_CLI + "' " + run.arguments + " >'" + out + "' 2>'" +
@@ -1398,6 +1401,117 @@ TEST_F(CliTest, ADryRunFailsWhereTheRealRunCannotWrite) {
   EXPECT_EQ(real.status, 1);
   EXPECT_EQ(Entries(dir.path()), before);
   fs::permissions(dir / "locked", fs::perms::owner_all);
+}
+
+struct StreamCase {
+  const char* name;
+  std::string feed;
+  std::string arguments;
+  bool wave;  // the samples come behind a header of another rate
+  bool flipped;
+};
+const StreamCase kStreamCases[] = {
+    {"a pipe", "cat bell.raw |", "convert -r 8000 -", false, false},
+    {"a seekable file", "", "convert -r 8000 - <bell.raw", false, false},
+    {"a WAVE stream, re-rated", "cat bell.wav |", "convert --rate=8000 -", true, false},
+    {"signed samples", "cat bell.raw |", "convert -s -r 8000 -", false, true},
+    {"--stdout", "", "convert --stdout -r 8000 bell.raw", false, false},
+    {"-c of a WAVE file", "", "convert -c -r 8000 Bell.Wav", true, false},
+};
+
+// FILE "-" is standard input, pipe or file, held whole before its header is written; --stdout
+// writes one FILE's WAVE file there. Nothing but the WAVE file is written, and no file made. A
+// sound longer than memory holds goes through a temporary file that nothing is left of.
+TEST_F(CliTest, ConvertsBetweenStandardInputAndOutput) {
+  for (std::size_t length : {std::size_t{300}, (std::size_t{16} << 20) + 300}) {
+    std::vector<std::byte> samples = PatternBytes(length, 4);
+    WriteFile(dir / "bell.raw", samples);
+    WriteFile(dir / "bell.wav", Concat(ExpectedHeader(length, 44100), samples));
+    std::vector<std::byte> flipped = samples;
+    for (std::byte& sample : flipped) sample ^= std::byte{0x80};
+    for (const StreamCase& c : kStreamCases) {
+      // Past memory's bound, the plain pipe is enough: the rest is the same past it.
+      if (length > 300 && &c != &kStreamCases[0]) continue;
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(length) + " bytes");
+      CliResult result = Run(CliRun{.arguments = c.arguments, .feed = c.feed});
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(ReadFile(logs / "out"),
+                Concat(ExpectedHeader(length, 8000), c.flipped ? flipped : samples));
+      EXPECT_EQ(dir.Names(), (std::vector<std::string>{"bell.raw", "bell.wav"}));
+    }
+  }
+}
+
+TEST_F(CliTest, PlaysStandardInput) {
+  std::vector<std::byte> body = PatternBytes(500, 3);
+  WriteFile(dir / "bell.wav", Concat(ExpectedHeader(500, 44100), body));
+  CliResult result = Run(CliRun{.arguments = "play --rate 5500 -", .feed = "cat bell.wav |"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(ReadFile(logs / "captured.raw"), body);
+}
+
+// Standard output holds one WAVE file and nothing else, and a terminal none at all, as gzip
+// refuses: usage errors, that write nothing.
+TEST_F(CliTest, StandardOutputTakesOneWaveFileAndNoTerminalTakesAny) {
+  WriteFile(dir / "bell.raw", PatternBytes(100));
+  const std::pair<const char*, const char*> misuses[] = {
+      {"convert -c bell.raw bell.raw", "standard output takes the WAVE file of one FILE"},
+      {"convert - bell.raw <bell.raw", "standard output takes the WAVE file of one FILE"},
+      {"convert -v - <bell.raw",
+       "--output, --no-clobber, --verbose and --dry-run write no WAVE data to standard output"},
+      {"play -c bell.raw", "--stdout is for convert"},
+  };
+  for (const auto& [arguments, reason] : misuses) {
+    CliResult result = Run(arguments);
+    EXPECT_EQ(result.status, 2) << arguments;
+    EXPECT_EQ(result.err,
+              "quavermill-cli: " + std::string(reason) + " (see quavermill-cli --help)\n");
+    EXPECT_EQ(result.out, "") << arguments;
+  }
+
+  int input = ::open((dir / "bell.raw").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(input, 0);
+  int terminal = -1;
+  pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::dup2(input, STDIN_FILENO);
+    ::execl(QUAVERMILL_CLI, QUAVERMILL_CLI, "convert", "-", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(input);
+  std::string shown;
+  char buffer[256];
+  for (ssize_t count; (count = ::read(terminal, buffer, sizeof buffer)) > 0;) {
+    shown.append(buffer, static_cast<std::size_t>(count));
+  }
+  ::close(terminal);
+  int raw = 0;
+  ::waitpid(pid, &raw, 0);
+  EXPECT_EQ(WEXITSTATUS(raw), 2);
+  EXPECT_EQ(shown,
+            "quavermill-cli: WAVE data not written to a terminal (see quavermill-cli --help)\r\n");
+}
+
+// A reader that has had enough ends the program as it ends any writer of a pipeline: by SIGPIPE,
+// which a shell takes as no error, with nothing said.
+TEST_F(CliTest, AReaderThatGoesAwayEndsTheRunQuietly) {
+  WriteFile(dir / "long.raw", PatternBytes(std::size_t{8} << 20));
+  fs::path pipe = logs / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  pid_t pid = Start(CliRun{.arguments = "convert - <long.raw", .standardOutput = pipe.string()});
+  int reader = ::open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  char start[10];
+  ASSERT_EQ(::read(reader, start, sizeof start), 10);
+  ::close(reader);
+  CliResult result = Finish(pid);
+  EXPECT_EQ(std::string(start, 4), "RIFF");
+  EXPECT_EQ(result.status, 128 + SIGPIPE);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"long.raw"});
 }
 
 }  // namespace
