@@ -15,6 +15,7 @@
 #include "platform/sound/sound_output.h"
 #include "shell_quoting.h"
 #include "shown_paths.h"
+#include "standard_streams.h"
 
 namespace quavermill {
 
@@ -26,6 +27,7 @@ struct FileReport {
   bool failed = false;
   std::optional<std::string> written = {};  // the output, as the user reads its path
   bool repeated = false;                    // the FILE names a source already converted
+  bool ofTheCommand = false;                // the message stands alone, not after the FILE
 };
 
 FileReport Done() { return {}; }
@@ -119,8 +121,13 @@ class ConvertBatch final : public BatchLedger {
     if (!source) return std::nullopt;
     return std::string(*source);
   }
-  void NoteWritten(const std::string& destination) override { m_outputs.NoteWritten(destination); }
+  void NoteWritten(const std::string& destination, std::int64_t length) override {
+    m_outputs.NoteWritten(destination, length);
+  }
   bool Written(const std::string& destination) override { return m_outputs.Written(destination); }
+  std::optional<PlannedOutput> Planned(const std::string& path) override {
+    return m_outputs.Planned(path);
+  }
 
  private:
   DirectorySnapshot& m_directories;
@@ -143,6 +150,13 @@ FileReport ReportOf(const BatchFileOutcome& outcome, const Subject& subject,
   if (const auto* exists = std::get_if<OutputExists>(&outcome)) {
     return {"skipped: " + QuotedIfUnprintable(subject.shown.Show(exists->entry)) + " exists",
             false};
+  }
+  if (const auto* before = std::get_if<OutputWrittenBefore>(&outcome)) {
+    return {.message = "will not overwrite just-created " +
+                       ShellQuoted(subject.shown.Show(before->entry)) + " with " +
+                       ShellQuoted(subject.file),
+            .failed = true,
+            .ofTheCommand = true};
   }
   if (const auto* replacing = std::get_if<WouldReplaceSource>(&outcome)) {
     return Failed(std::string(ErrorMessages[ceIoError]) + ": writing " +
@@ -171,12 +185,20 @@ FileReport Convert(const std::string& file, const std::optional<std::string>& fu
       request);
 }
 
+ConversionResult<std::optional<SoundImage>> ImageOf(DirectorySnapshot& directories,
+                                                    const std::string& path,
+                                                    const BatchRequest& request) {
+  if (path == kStandardInput)
+    return ReadStandardInputImage(request.sampleRate, EncodingOf(request));
+  return ReadSoundImage(directories, path, request.sampleRate, EncodingOf(request));
+}
+
 FileReport Play(DirectorySnapshot& directories, const std::string& file,
                 const BatchRequest& request) {
-  std::optional<std::string> path = FullPathOf(directories, file, CurrentDirectory());
+  std::optional<std::string> path =
+      file == kStandardInput ? file : FullPathOf(directories, file, CurrentDirectory());
   if (!path) return Unreachable({file}, file);
-  ConversionResult<std::optional<SoundImage>> image =
-      ReadSoundImage(directories, *path, request.sampleRate, EncodingOf(request));
+  ConversionResult<std::optional<SoundImage>> image = ImageOf(directories, *path, request);
   if (!image) return EngineFailure({file, *path}, image.Error());
   // Nothing comes back, without an error, for a sound too short to be worth playing.
   if (!*image) return Done();
@@ -212,7 +234,9 @@ int RunBatch(const BatchRequest& request, std::ostream& output, std::ostream& er
       output << ShellQuoted(file) << " -> " << ShellQuoted(*outcome.written) << '\n';
     }
     if (outcome.message) {
-      errors << "quavermill-cli: " << QuotedIfUnprintable(file) << ": " << *outcome.message << '\n';
+      errors << "quavermill-cli: ";
+      if (!outcome.ofTheCommand) errors << QuotedIfUnprintable(file) << ": ";
+      errors << *outcome.message << '\n';
     }
   }
   return status;

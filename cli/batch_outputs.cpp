@@ -1,6 +1,7 @@
 #include "batch_outputs.h"
 
 #include "platform/directories/directory_snapshot.h"
+#include "platform/text/ascii_case.h"
 #include "platform/text/path_parts.h"
 
 namespace quavermill {
@@ -35,8 +36,29 @@ bool BatchOutputs::Repeats(const FileIdentity& source, const std::string& source
   return !m_pairs.insert(KeyOf(source, sourcePath) + "\n" + *output).second;
 }
 
-void BatchOutputs::NoteWritten(const std::string& destination) {
-  if (std::optional<std::string> key = DestinationKey(destination)) m_written.insert(*key);
+void BatchOutputs::NoteWritten(const std::string& destination, std::int64_t length) {
+  std::optional<std::string> key = DestinationKey(destination);
+  if (!key) return;
+  // Its names are one output: the file it is found by stays the same.
+  if (auto noted = m_written.find(*key); noted != m_written.end()) {
+    noted->second.length = length;
+    return;
+  }
+  m_written.emplace(std::move(*key), PlannedOutput{{0, ++m_planned}, length});
+}
+
+std::optional<PlannedOutput> BatchOutputs::Planned(const std::string& path) {
+  std::optional<std::string> key = DestinationKey(path);
+  if (!key) return std::nullopt;
+  auto noted = m_written.find(*key);
+  // Where no entry answers to the name, it would find the new output in any case; the outputs'
+  // own names are in upper case.
+  if (noted == m_written.end() && !FindExistingFile(m_snapshot, path)) {
+    key = DestinationKey(DirectoryOf(path) + UpperCaseAscii(std::string(NameOf(path))));
+    noted = m_written.find(*key);
+  }
+  if (noted == m_written.end()) return std::nullopt;
+  return noted->second;
 }
 
 bool BatchOutputs::Written(const std::string& destination) {

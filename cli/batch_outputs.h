@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "engine/batch_conversion.h"
 #include "platform/directories/case_folding.h"
 #include "platform/files/file_identity.h"
 
@@ -29,9 +31,12 @@ class BatchOutputs {
   bool Repeats(const FileIdentity& source, const std::string& sourcePath,
                const std::string& destination);
 
-  // For a run that writes nothing: the destination would be written, and whether it would.
-  void NoteWritten(const std::string& destination);
+  // The destination was written (or would be, in a dry run), and whether an earlier FILE wrote
+  // it, by any name that the directory takes for it.
+  void NoteWritten(const std::string& destination, std::int64_t length);
   bool Written(const std::string& destination);
+  // For a run that writes nothing: the output that would stand at the path.
+  std::optional<PlannedOutput> Planned(const std::string& path);
 
  private:
   std::string KeyOf(const FileIdentity& identity, const std::string& path);
@@ -40,7 +45,9 @@ class BatchOutputs {
 
   DirectorySnapshot& m_snapshot;
   std::unordered_set<std::string> m_pairs;
-  std::unordered_set<std::string> m_written;
+  std::unordered_map<std::string, PlannedOutput> m_written;
+  // Each output stands for a file numbered on device 0, which no mounted file system has.
+  ino_t m_planned = 0;
   std::unordered_map<std::string, std::optional<std::string>> m_directories;
   CaseFoldingDirectories m_folding;
 };

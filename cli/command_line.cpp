@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <string_view>
 
 #include "names/sample_rate_rule.h"
@@ -26,11 +27,16 @@ const char* const kUsage =
     "                      as 'FILE' -> 'NAME.WAV'\n"
     "      --dry-run       convert: print what would be done, as --verbose does,\n"
     "                      report what would be skipped or fail, and write nothing\n"
+    "  -c, --stdout        convert: write the one FILE's WAVE file to standard\n"
+    "                      output, which must not be a terminal\n"
     "  -h, --help          display this help and exit\n"
     "      --version       output version information and exit\n"
     "\n"
     "A FILE whose path holds \".wav\" (in any case) has its 44-byte header replaced,\n"
     "and its samples are taken as they are. Names are found without regard to case.\n"
+    "FILE - is standard input: convert writes its WAVE file to standard output, and\n"
+    "a stream that begins as a WAVE file (RIFF, then WAVE at byte 8) has its header\n"
+    "replaced.\n"
     "\n"
     "Exit status: 0 if every FILE was done, 1 if one failed, 2 for a usage error,\n"
     "130 when stopped by Ctrl+C.\n"
@@ -48,15 +54,11 @@ namespace {
 constexpr std::int32_t kDefaultRate = 22000;
 
 const option kOptions[] = {
-    {"rate", required_argument, nullptr, 'r'},
-    {"signed", no_argument, nullptr, 's'},
-    {"output", required_argument, nullptr, 'o'},
-    {"no-clobber", no_argument, nullptr, 'n'},
-    {"verbose", no_argument, nullptr, 'v'},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {"dry-run", no_argument, nullptr, 'D'},
-    {nullptr, 0, nullptr, 0},
+    {"rate", required_argument, nullptr, 'r'},   {"signed", no_argument, nullptr, 's'},
+    {"output", required_argument, nullptr, 'o'}, {"no-clobber", no_argument, nullptr, 'n'},
+    {"verbose", no_argument, nullptr, 'v'},      {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},      {"dry-run", no_argument, nullptr, 'D'},
+    {"stdout", no_argument, nullptr, 'c'},       {nullptr, 0, nullptr, 0},
 };
 
 // The long options that the name typed stands for, as getopt_long takes them: the one spelled so,
@@ -97,6 +99,22 @@ UsageError Misuse(int found, const std::string& given) {
   return UsageError{"option " + option + " doesn't allow an argument"};
 }
 
+// Standard output holds one WAVE file and nothing beside it.
+CommandLine ToStandardOutput(BatchRequest request, bool convertOnly) {
+  bool fromStandardInput =
+      std::find(request.files.begin(), request.files.end(), "-") != request.files.end();
+  if (!request.toStandardOutput && !fromStandardInput) return request;
+  request.toStandardOutput = true;
+  if (request.files.size() != 1)
+    return UsageError{"standard output takes the WAVE file of one FILE"};
+  if (convertOnly) {
+    return UsageError{
+        "--output, --no-clobber, --verbose and --dry-run write no WAVE data to "
+        "standard output"};
+  }
+  return request;
+}
+
 CommandLine ParseBatch(BatchRequest::Action action, std::vector<std::string> arguments) {
   BatchRequest request{action, kDefaultRate, {}};
   std::vector<char*> argv;
@@ -107,7 +125,7 @@ CommandLine ParseBatch(BatchRequest::Action action, std::vector<std::string> arg
   optind = 0;
   opterr = 0;
   int found;
-  while ((found = getopt_long(argc, argv.data(), ":r:so:nvh", kOptions, nullptr)) != -1) {
+  while ((found = getopt_long(argc, argv.data(), ":r:so:nvhc", kOptions, nullptr)) != -1) {
     switch (found) {
       case 'r': {
         std::optional<std::int32_t> rate = ParseTypedRate(optarg);
@@ -136,6 +154,9 @@ CommandLine ParseBatch(BatchRequest::Action action, std::vector<std::string> arg
       case 'D':
         request.dryRun = true;
         break;
+      case 'c':
+        request.toStandardOutput = true;
+        break;
       default:
         return Misuse(found, argv[static_cast<std::size_t>(optind - 1)]);
     }
@@ -148,7 +169,11 @@ CommandLine ParseBatch(BatchRequest::Action action, std::vector<std::string> arg
   if (action == BatchRequest::Action::Play && convertOnly) {
     return UsageError{"--output, --no-clobber, --verbose and --dry-run are for convert"};
   }
-  return request;
+  if (action == BatchRequest::Action::Play) {
+    if (request.toStandardOutput) return UsageError{"--stdout is for convert"};
+    return request;
+  }
+  return ToStandardOutput(std::move(request), convertOnly);
 }
 
 }  // namespace

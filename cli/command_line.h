@@ -17,6 +17,7 @@ struct BatchRequest {
   bool noClobber = false;                           // --no-clobber
   bool verbose = false;                             // --verbose
   bool dryRun = false;                              // --dry-run
+  bool toStandardOutput = false;                    // --stdout, or convert's FILE "-"
 };
 
 struct HelpRequest {};

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include "batch.h"
 #include "command_line.h"
 #include "platform/files/interrupt_cleanup.h"
+#include "standard_streams.h"
 
 namespace quavermill {
 namespace {
@@ -22,6 +25,13 @@ int Printed(std::ostream& output) {
 
 struct Dispatch {
   int operator()(const BatchRequest& request) const {
+    if (request.toStandardOutput) {
+      // As gzip refuses: the bytes of a WAVE file would only garble the terminal.
+      if (::isatty(STDOUT_FILENO)) {
+        return (*this)(UsageError{"WAVE data not written to a terminal"});
+      }
+      return ConvertToStandardOutput(request, std::cerr);
+    }
     int status = RunBatch(request, std::cout, std::cerr);
     return std::max(status, Printed(std::cout));
   }

@@ -1,18 +1,49 @@
 #include "batch_conversion.h"
 
 #include "prepared_conversion.h"
+#include "wave_header.h"
 
 namespace quavermill {
 
 namespace {
 
-// The dry run's outputs are there, for the files after it, as a real run's would be.
+// Each output is noted for the files after it; the dry run's as if it were there, as a real
+// run's is.
 ConversionOutcome WriteOrRehearse(PreparedConversion& conversion, const BatchRules& rules,
                                   BatchLedger& ledger) {
-  if (!rules.dryRun) return CompleteConversion(conversion, rules.sampleRate);
-  ConversionOutcome rehearsed = RehearseConversion(conversion);
-  if (rehearsed) ledger.NoteWritten(conversion.destination);
-  return rehearsed;
+  ConversionOutcome done = rules.dryRun ? RehearseConversion(conversion)
+                                        : CompleteConversion(conversion, rules.sampleRate);
+  if (done) {
+    std::int64_t length = static_cast<std::int64_t>(kWaveHeaderSize) + conversion.sampleLength;
+    ledger.NoteWritten(conversion.destination, length);
+    ledger.NoteWritten(conversion.place->written->path, length);
+  }
+  return done;
+}
+
+// By its name, or by the file that a link there leads to, as another name may lead there too.
+bool WrittenBefore(const PreparedConversion& conversion, BatchLedger& ledger) {
+  const Result<DestinationPlace>& place = conversion.place;
+  if (!place) return false;
+  if (ledger.Written(conversion.destination)) return true;
+  return place->written && ledger.Written(place->written->path);
+}
+
+// The real run would find the file there that an earlier file of the command wrote: the dry run
+// takes the output it would have written for it.
+ConversionResult<PreparedConversion> Prepare(DirectorySnapshot& directories,
+                                             const std::string& sourcePath,
+                                             const std::string& destination,
+                                             const BatchRules& rules, BatchLedger& ledger) {
+  std::optional<PlannedOutput> planned =
+      rules.dryRun ? ledger.Planned(sourcePath) : std::optional<PlannedOutput>();
+  if (!planned) return PrepareConversion(directories, sourcePath, destination, rules.encoding);
+  auto sameFile = [&](const std::string& path) {
+    std::optional<PlannedOutput> there = ledger.Planned(path);
+    return there && there->identity == planned->identity;
+  };
+  return PreparePlannedConversion(directories, sourcePath, destination, planned->identity,
+                                  planned->length, sameFile);
 }
 
 std::optional<std::string> SourceReplacedBy(const DestinationPlace& place, BatchLedger& ledger) {
@@ -27,17 +58,17 @@ BatchFileOutcome ConvertBatchFile(DirectorySnapshot& directories, const std::str
                                   const std::string& destination, const BatchRules& rules,
                                   BatchLedger& ledger) {
   ConversionResult<PreparedConversion> prepared =
-      PrepareConversion(directories, sourcePath, destination, rules.encoding);
+      Prepare(directories, sourcePath, destination, rules, ledger);
   if (!prepared) return prepared.Error();
   PreparedConversion& conversion = *prepared;
   const Result<DestinationPlace>& place = conversion.place;
-  if (place &&
-      ledger.Repeats(conversion.sound.file.Identity(), sourcePath, conversion.destination)) {
+  if (place && ledger.Repeats(conversion.source, sourcePath, conversion.destination)) {
     return SourceRepeated{};
   }
-  bool exists =
-      place && (place->exists || (rules.dryRun && ledger.Written(conversion.destination)));
+  bool writtenBefore = WrittenBefore(conversion, ledger);
+  bool exists = place && (place->exists || (rules.dryRun && writtenBefore));
   if (rules.noClobber && exists) return OutputExists{place->entry};
+  if (writtenBefore) return OutputWrittenBefore{place->entry};
   conversion.replaceNothing = rules.noClobber;
   if (place) {
     if (std::optional<std::string> source = SourceReplacedBy(*place, ledger)) {

@@ -13,6 +13,13 @@ namespace quavermill {
 
 class DirectorySnapshot;
 
+// An output that an earlier file of a dry run would have written: what stands for the file, which
+// a later file may name, and its length.
+struct PlannedOutput {
+  FileIdentity identity;
+  std::int64_t length;
+};
+
 // What a convert command knows across its files, asked as each one is converted.
 class BatchLedger {
  public:
@@ -24,9 +31,12 @@ class BatchLedger {
   // file there being `replaced`; nothing when it is none of them.
   virtual std::optional<std::string> SourceReplacedBy(const FileIdentity& replaced,
                                                       const std::string& writtenPath) = 0;
-  // For a run that writes nothing: the destination would be written, and whether it would.
-  virtual void NoteWritten(const std::string& destination) = 0;
+  // The destination was written by a file of the command (or would be, in a dry run), `length`
+  // bytes long, and whether an earlier file wrote it.
+  virtual void NoteWritten(const std::string& destination, std::int64_t length) = 0;
   virtual bool Written(const std::string& destination) = 0;
+  // For a run that writes nothing: the output that an earlier file would have written at the path.
+  virtual std::optional<PlannedOutput> Planned(const std::string& path) = 0;
 
  protected:
   ~BatchLedger() = default;
@@ -55,11 +65,18 @@ struct WouldReplaceSource {
   std::string destination;
   std::string source;  // as the user named it
 };
+// An earlier file of the command wrote the output (or would have, in a dry run), from another
+// source: writing it again would leave one output for two reported.
+struct OutputWrittenBefore {
+  std::string entry;
+};
 using BatchFileOutcome = std::variant<OutputWritten, SourceRepeated, OutputExists,
-                                      WouldReplaceSource, ConversionFailure>;
+                                      WouldReplaceSource, OutputWrittenBefore, ConversionFailure>;
 
-// Converts one file of a command: the command's own rules first (a source named twice,
-// no-clobber, a source never replaced), then the write.
+// Converts one file of a command, in a dry run reading a source that an earlier file would have
+// written as that output: the command's own rules first (a source named twice,
+// no-clobber, an output of the command never written twice, a source never replaced), then the
+// write.
 BatchFileOutcome ConvertBatchFile(DirectorySnapshot& directories, const std::string& sourcePath,
                                   const std::string& destination, const BatchRules& rules,
                                   BatchLedger& ledger);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "conversion_failure.h"
@@ -16,7 +18,10 @@ class DirectorySnapshot;
 // them first (a batch, which never replaces one of its own sources). ConvertSoundFile is the two
 // steps in turn.
 struct PreparedConversion {
-  SoundSource sound;
+  // Nothing for a source that an earlier file of a dry run would only have written.
+  std::optional<SoundSource> sound;
+  FileIdentity source;
+  std::int64_t sampleLength;
   // The name written: the destination, or another by ConvertSoundFile's rule where the
   // destination is the source itself, spelled alike or found to be the same file.
   std::string destination;
@@ -30,6 +35,15 @@ struct PreparedConversion {
 ConversionResult<PreparedConversion> PrepareConversion(
     DirectorySnapshot& directories, const std::string& sourcePath,
     const std::string& destinationPath, SampleEncoding encoding = SampleEncoding::Unsigned);
+
+// For a run that writes nothing: the conversion of a source that an earlier file of the command
+// would have written, `length` bytes long, `identity` standing for it, prepared as
+// PrepareConversion would prepare it once the file were there. `sameFile` tells whether the file at
+// a destination is that source, as the system would by identity.
+PreparedConversion PreparePlannedConversion(
+    DirectorySnapshot& directories, const std::string& sourcePath,
+    const std::string& destinationPath, FileIdentity identity, std::int64_t length,
+    const std::function<bool(const std::string& destination)>& sameFile);
 
 // Writes the output, failing as ConvertSoundFile does.
 ConversionOutcome CompleteConversion(PreparedConversion& conversion, std::int32_t sampleRate);

@@ -145,11 +145,30 @@ ConversionResult<PreparedConversion> PrepareConversion(DirectorySnapshot& direct
   if (sound->sampleLength > kMaxWaveDataLength) {
     return IoFailure({sourcePath, "too long for a WAVE file"});
   }
-  PreparedConversion conversion{std::move(*sound), destinationPath,
+  FileIdentity identity = sound->file.Identity();
+  std::int64_t length = sound->sampleLength;
+  PreparedConversion conversion{std::move(*sound), identity, length, destinationPath,
                                 FindDestinationPlace(directories, destinationPath)};
   bool same = EqualIgnoringAsciiCase(sourcePath, destinationPath) ||
-              (conversion.place && conversion.place->Reached() == conversion.sound.file.Identity());
+              (conversion.place && conversion.place->Reached() == identity);
   if (same) {
+    AvoidSameName(conversion.destination);
+    conversion.place = FindDestinationPlace(directories, conversion.destination);
+  }
+  return conversion;
+}
+
+PreparedConversion PreparePlannedConversion(
+    DirectorySnapshot& directories, const std::string& sourcePath,
+    const std::string& destinationPath, FileIdentity identity, std::int64_t length,
+    const std::function<bool(const std::string& destination)>& sameFile) {
+  // A header-bearing file's header is skipped, as OpenSoundSource skips it.
+  auto header = static_cast<std::int64_t>(kWaveHeaderSize);
+  std::int64_t samples =
+      IsHeaderBearing(sourcePath) ? std::max<std::int64_t>(length - header, 0) : length;
+  PreparedConversion conversion{std::nullopt, identity, samples, destinationPath,
+                                FindDestinationPlace(directories, destinationPath)};
+  if (EqualIgnoringAsciiCase(sourcePath, destinationPath) || sameFile(destinationPath)) {
     AvoidSameName(conversion.destination);
     conversion.place = FindDestinationPlace(directories, conversion.destination);
   }
@@ -170,7 +189,7 @@ ConversionOutcome CompleteConversion(PreparedConversion& conversion, std::int32_
   if (!output) return IoFailure(output.Error());
   if (conversion.replaceNothing) output->ReplaceNothing();
 
-  if (ConversionOutcome copied = CopyAsWave(conversion.sound, sampleRate, *output); !copied) {
+  if (ConversionOutcome copied = CopyAsWave(*conversion.sound, sampleRate, *output); !copied) {
     return copied;
   }
   if (Outcome committed = output->Commit(); !committed) return IoFailure(committed.Error());

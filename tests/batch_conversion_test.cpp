@@ -24,6 +24,7 @@ class GivenLedger final : public BatchLedger {
   std::optional<std::string> replacedSource;
   bool writtenBefore = false;
   std::vector<std::string> noted;
+  std::int64_t notedLength = 0;
 
   bool Repeats(const FileIdentity&, const std::string&, const std::string&) override {
     return repeats;
@@ -31,8 +32,12 @@ class GivenLedger final : public BatchLedger {
   std::optional<std::string> SourceReplacedBy(const FileIdentity&, const std::string&) override {
     return replacedSource;
   }
-  void NoteWritten(const std::string& destination) override { noted.push_back(destination); }
+  void NoteWritten(const std::string& destination, std::int64_t length) override {
+    noted.push_back(destination);
+    notedLength = length;
+  }
   bool Written(const std::string&) override { return writtenBefore; }
+  std::optional<PlannedOutput> Planned(const std::string&) override { return std::nullopt; }
 };
 
 struct BatchCase {
@@ -42,7 +47,7 @@ struct BatchCase {
   void (*tell)(GivenLedger&);
   std::size_t outcome;  // the index of the expected alternative of BatchFileOutcome
   bool outputWritten;   // BELL.WAV holds the converted sound afterwards
-  bool notedAsWritten;  // the ledger was told of an output a dry run would write
+  bool notedAsWritten;  // the ledger was told of the output, written or one a dry run would write
 };
 
 constexpr BatchRules kReal{22000, SampleEncoding::Unsigned, false, false};
@@ -54,13 +59,18 @@ void TellNothing(GivenLedger&) {}
 void TellRepeated(GivenLedger& ledger) { ledger.repeats = true; }
 void TellSource(GivenLedger& ledger) { ledger.replacedSource = "drum.raw"; }
 void TellWrittenBefore(GivenLedger& ledger) { ledger.writtenBefore = true; }
+void TellRepeatedAndWrittenBefore(GivenLedger& ledger) {
+  ledger.repeats = true;
+  ledger.writtenBefore = true;
+}
 
 // The outcome's alternatives, in BatchFileOutcome's order.
-constexpr std::size_t kWritten = 0, kRepeated = 1, kExists = 2, kReplacesSource = 3;
+constexpr std::size_t kWritten = 0, kRepeated = 1, kExists = 2, kReplacesSource = 3,
+                      kWrittenBefore = 4;
 
 const BatchCase kBatchCases[] = {
-    {"writes", false, kReal, &TellNothing, kWritten, true, false},
-    {"replaces an earlier output", true, kReal, &TellNothing, kWritten, true, false},
+    {"writes and notes", false, kReal, &TellNothing, kWritten, true, true},
+    {"replaces an earlier output", true, kReal, &TellNothing, kWritten, true, true},
     {"a repeat does nothing", false, kReal, &TellRepeated, kRepeated, false, false},
     {"no-clobber keeps what stands", true, kNoClobber, &TellNothing, kExists, false, false},
     {"never replaces a source", true, kReal, &TellSource, kReplacesSource, false, false},
@@ -69,6 +79,13 @@ const BatchCase kBatchCases[] = {
     {"a dry run notes and writes nothing", false, kDryRun, &TellNothing, kWritten, false, true},
     {"a dry run's earlier output stands for no-clobber", false, kDryNoClobber, &TellWrittenBefore,
      kExists, false, false},
+    {"never writes an output of the command twice", true, kReal, &TellWrittenBefore, kWrittenBefore,
+     false, false},
+    {"nor would a dry run", false, kDryRun, &TellWrittenBefore, kWrittenBefore, false, false},
+    {"no-clobber skips an output of the command", true, kNoClobber, &TellWrittenBefore, kExists,
+     false, false},
+    {"a repeat is told before an output written", false, kReal, &TellRepeatedAndWrittenBefore,
+     kRepeated, false, false},
 };
 
 class BatchConversionTest : public testing::TestWithParam<BatchCase> {
@@ -99,6 +116,9 @@ TEST_P(BatchConversionTest, TheCommandsRulesComeBeforeTheWrite) {
   if (const auto* exists = std::get_if<OutputExists>(&outcome)) {
     EXPECT_EQ(exists->entry, output);
   }
+  if (const auto* before = std::get_if<OutputWrittenBefore>(&outcome)) {
+    EXPECT_EQ(before->entry, output);
+  }
   if (const auto* replacing = std::get_if<WouldReplaceSource>(&outcome)) {
     EXPECT_EQ(replacing->destination, output);
     EXPECT_EQ(replacing->source, "drum.raw");
@@ -110,8 +130,11 @@ TEST_P(BatchConversionTest, TheCommandsRulesComeBeforeTheWrite) {
   } else {
     EXPECT_FALSE(fs::exists(dir / "BELL.WAV"));
   }
-  EXPECT_EQ(ledger.noted,
-            c.notedAsWritten ? std::vector<std::string>{output} : std::vector<std::string>{});
+  // By its name and by the file it is, which are one here.
+  std::vector<std::string> noted;
+  if (c.notedAsWritten) noted = {output, output};
+  EXPECT_EQ(ledger.noted, noted);
+  EXPECT_EQ(ledger.notedLength, c.notedAsWritten ? 144 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BatchConversionTest, testing::ValuesIn(kBatchCases),

@@ -49,6 +49,9 @@ check offered '7330' convert --ra 7
 check offered 'out' convert -o ''
 check offered 'out' convert -vo ''
 check offered '--dry-run' convert --d
+check offered '--stdout' convert --st
+check offered '' play --st
+check offered '11000' convert -cr 1
 check offered '--help' play --h
 check offered '-- --help --rate --signed' play -
 check offered 'bell.raw out' convert -r7330 ''

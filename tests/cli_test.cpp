@@ -1,4 +1,7 @@
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -38,6 +41,8 @@ struct CliRun {
   std::optional<rlim_t> fileSizeLimit = {};  // with SIGXFSZ's default action, as a shell leaves it
   std::string standardOutput = {};           // the log file when empty
   std::filesystem::path directory = {};      // the test's directory when empty
+  std::optional<uid_t> user = {};            // another user to run as, user and group, for root
+  std::string feed = {};                     // a command whose output is piped into the program
 };
 
 // Runs the built quavermill-cli in the test's directory, as a shell would start it.
@@ -46,7 +51,7 @@ class CliTest : public testing::Test {
   pid_t Start(const CliRun& run) {
     std::string out = run.standardOutput.empty() ? (logs / "out").string() : run.standardOutput;
     fs::path directory = run.directory.empty() ? dir.path() : run.directory;
-    std::string command = "cd '" + directory.string() + "' && ALSA_CONFIG_PATH='" +
+    std::string command = "cd '" + directory.string() + "' && " + run.feed + " ALSA_CONFIG_PATH='" +
                           QUAVERMILL_TEST_ALSA_DIR + "/" + run.alsaConfig +
                           "' QUAVERMILL_CAPTURE='" + (logs / "captured.raw").string() + "' exec '" +
                           QUAVERMILL_CLI + "' " + run.arguments + " >'" + out + "' 2>'" +
@@ -54,6 +59,10 @@ class CliTest : public testing::Test {
     pid_t pid = ::fork();
     if (pid == 0) {
       std::signal(SIGXFSZ, SIG_DFL);
+      if (run.user &&
+          (::setgroups(0, nullptr) != 0 || ::setgid(*run.user) != 0 || ::setuid(*run.user) != 0)) {
+        ::_exit(126);
+      }
       if (run.fileSizeLimit) {
         rlimit limit{*run.fileSizeLimit, *run.fileSizeLimit};
         ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -73,6 +82,7 @@ class CliTest : public testing::Test {
   CliResult Run(const CliRun& run) { return Finish(Start(run)); }
   CliResult Run(const std::string& arguments) { return Run(CliRun{.arguments = arguments}); }
   void ExpectOwnSourcesKept(const std::filesystem::path& root, bool foldsCase);
+  void ExpectOwnOutputsKept(const std::filesystem::path& root, bool foldsCase);
   void ExpectDryRunsTellTheRealRun(const std::filesystem::path& root);
 
   TempDir dir;
@@ -610,6 +620,125 @@ TEST_F(CliTest, ABatchNeverReplacesItsOwnSourcesOnACaseFoldingFileSystem) {
   FatMount fat;
   if (!fat.IsMounted()) GTEST_SKIP() << "no FAT mount through FUSE here";
   ExpectOwnSourcesKept(fat.path(), true);
+}
+
+struct OwnOutputCase {
+  const char* name;
+  std::vector<std::string> files;  // a ".wav" one behind a header
+  std::string arguments;
+  std::string out, err;
+  std::vector<Output> written;
+  bool spellsOtherwise = false;  // a directory typed in another case, which only folding finds
+};
+const OwnOutputCase kOwnOutputCases[] = {
+    {"two sources of one output in their directory",
+     {"bell.raw", "bell.snd", "gong.raw"},
+     "bell.raw bell.snd gong.raw",
+     "'bell.raw' -> 'BELL.WAV'\n'gong.raw' -> 'GONG.WAV'\n",
+     "quavermill-cli: will not overwrite just-created 'BELL.WAV' with 'bell.snd'\n",
+     {{"BELL.WAV", "bell.raw"}, {"GONG.WAV", "gong.raw"}}},
+    {"two sources of one name into one output directory",
+     {"a/x.raw", "b/x.raw"},
+     "-o out a/x.raw b/x.raw",
+     "'a/x.raw' -> 'out/X.WAV'\n",
+     "quavermill-cli: will not overwrite just-created 'out/X.WAV' with 'b/x.raw'\n",
+     {{"out/X.WAV", "a/x.raw"}}},
+    {"an earlier output replaced once, not twice",
+     {"bell.raw", "bell.snd", "BELL.WAV"},
+     "bell.snd bell.raw",
+     "'bell.snd' -> 'BELL.WAV'\n",
+     "quavermill-cli: will not overwrite just-created 'BELL.WAV' with 'bell.raw'\n",
+     {{"BELL.WAV", "bell.snd"}}},
+    {"a guard name that another source's output took",
+     {"take1.wav", "take2.raw"},
+     "take1.wav take2.raw",
+     "'take1.wav' -> 'TAKE2.WAV'\n",
+     "quavermill-cli: will not overwrite just-created 'TAKE2.WAV' with 'take2.raw'\n",
+     {{"TAKE2.WAV", "take1.wav"}}},
+    {"the directory spelled otherwise",
+     {"a/bell.raw", "a/bell.snd"},
+     "a/bell.raw A/Bell.Snd",
+     "'a/bell.raw' -> 'a/BELL.WAV'\n",
+     "quavermill-cli: will not overwrite just-created 'A/BELL.WAV' with 'A/Bell.Snd'\n",
+     {{"a/BELL.WAV", "a/bell.raw"}},
+     true},
+    {"the output directory spelled otherwise",
+     {"a/x.raw", "b/X.RAW"},
+     "-o OUT a/x.raw b/X.RAW",
+     "'a/x.raw' -> 'OUT/X.WAV'\n",
+     "quavermill-cli: will not overwrite just-created 'OUT/X.WAV' with 'b/X.RAW'\n",
+     {{"out/X.WAV", "a/x.raw"}},
+     true},
+    {"a repeated source is still converted once, and no-clobber still skips",
+     {"bell.raw", "bell.snd"},
+     "-n bell.raw ./bell.raw bell.snd",
+     "'bell.raw' -> 'BELL.WAV'\n",
+     "quavermill-cli: warning: source file './bell.raw' specified more than once\n"
+     "quavermill-cli: bell.snd: skipped: BELL.WAV exists\n",
+     {{"BELL.WAV", "bell.raw"}}},
+};
+
+// A later FILE whose output an earlier one of the command wrote is refused in cp's words, and the
+// first output is kept: two outputs reported where one survived would be a failure told as a
+// success. The rest of the batch goes on, and a dry run says the same. Each case is made afresh in
+// `root`; on a file system that folds case, any spelling of the output is that output, and names
+// are compared in upper case.
+void CliTest::ExpectOwnOutputsKept(const fs::path& root, bool foldsCase) {
+  auto seen = [&](Tree tree) {
+    if (!foldsCase) return tree;
+    Tree folded;
+    for (auto& [name, bytes] : tree.files) folded.files[UpperCase(name)] = std::move(bytes);
+    return folded;
+  };
+  for (const OwnOutputCase& c : kOwnOutputCases) {
+    if (c.spellsOtherwise && !foldsCase) continue;
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(root)) fs::remove_all(entry.path());
+    fs::create_directories(root / "out");
+    unsigned seed = 0;
+    for (const std::string& file : c.files) {
+      fs::create_directories((root / file).parent_path());
+      ++seed;
+      std::vector<std::byte> samples = PatternBytes(50 + 10 * seed, seed);
+      bool wave = UpperCase(file).find(".WAV") != std::string::npos;
+      WriteFile(root / file,
+                wave ? Concat(ExpectedHeader(samples.size(), 8000), samples) : samples);
+    }
+    Tree before = Snapshot(root);
+
+    CliResult dry = Run(CliRun{.arguments = "convert --dry-run " + c.arguments, .directory = root});
+    EXPECT_EQ(seen(Snapshot(root)), seen(before));
+    CliResult result = Run(CliRun{.arguments = "convert -v " + c.arguments, .directory = root});
+
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.status, c.err.find("just-created") == std::string::npos ? 0 : 1);
+    EXPECT_EQ(dry.out, result.out);
+    EXPECT_EQ(dry.err, result.err);
+    EXPECT_EQ(dry.status, result.status);
+    Tree expected = before;
+    for (const Output& output : c.written) {
+      std::vector<std::byte> source = before.files.at(output.from);
+      if (UpperCase(output.from).find(".WAV") != std::string::npos) {
+        source.erase(source.begin(), source.begin() + 44);
+      }
+      expected.files[output.path] = Concat(ExpectedHeader(source.size(), 22000), source);
+    }
+    EXPECT_EQ(seen(Snapshot(root)), seen(expected));
+  }
+}
+
+TEST_F(CliTest, ABatchNeverOverwritesAnOutputItWrote) {
+  TempDir root;
+  ExpectOwnOutputsKept(root.path(), false);
+}
+
+// There every spelling of the output's name opens the one entry, each with an inode number of its
+// own.
+TEST_F(CliTest, ABatchNeverOverwritesAnOutputItWroteOnACaseFoldingFileSystem) {
+  FatMount fat;
+  if (!fat.IsMounted()) GTEST_SKIP() << "no FAT mount through FUSE here";
+  ExpectOwnOutputsKept(fat.path(), true);
 }
 
 // Each failure says why, as coreutils does: the message, the path that failed where it is not the
@@ -1151,6 +1280,26 @@ const DryRunCase kDryRunCases[] = {
      "quavermill-cli: missing.raw: Unable to Open Sound File: No such file or directory\n"
      "quavermill-cli: warning: source file './bell.raw' specified more than once\n",
      1},
+    {"a FILE that an earlier FILE writes, named again and as the output of another",
+     {"take.wav"},
+     "take.wav TAK1.WAV ./tak1.wav tak2.raw",
+     "'take.wav' -> 'TAK1.WAV'\n'TAK1.WAV' -> 'TAK2.WAV'\n",
+     "quavermill-cli: warning: source file './tak1.wav' specified more than once\n"
+     "quavermill-cli: tak2.raw: Unable to Open Sound File: No such file or directory\n",
+     1},
+    {"an output of a FILE that an earlier FILE writes, and no-clobber",
+     {"take.wav", "TAK2.WAV"},
+     "-n take.wav TAK1.WAV",
+     "'take.wav' -> 'TAK1.WAV'\n",
+     "quavermill-cli: TAK1.WAV: skipped: TAK2.WAV exists\n",
+     0},
+    {"an output name longer than a directory takes",
+     {std::string(255, 'a'), "bell.raw"},
+     std::string(255, 'a') + " bell.raw",
+     "'bell.raw' -> 'BELL.WAV'\n",
+     "quavermill-cli: " + std::string(255, 'a') + ": File I/O Error: " + std::string(255, 'A') +
+         ".WAV: File name too long\n",
+     1},
 };
 
 // A dry run says what the real run then does, line for line and in its exit status, and leaves
@@ -1199,6 +1348,36 @@ TEST_F(CliTest, ADryRunWhereNoFileCanBeUnnamedMakesAndSweepsNoPart) {
   ExpectDryRunsTellTheRealRun(fuse.path());
 }
 
+// In a sticky directory, an entry that another user owns may not be renamed over, whatever its
+// permissions: the kernel refuses it, and the dry run knows it.
+TEST_F(CliTest, ADryRunFailsWhereAnotherUsersOutputMayNotBeReplaced) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "only root makes a file of another user's";
+  constexpr uid_t kRunner = 65534, kOwner = 65533;
+  fs::permissions(dir.path(),
+                  fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::permissions(logs.path(), fs::perms::all);
+  fs::create_directory(dir / "shared");
+  fs::permissions(dir / "shared", fs::perms::all | fs::perms::sticky_bit);
+  WriteFile(dir / "shared/bell.raw", PatternBytes(100, 1));
+  WriteFile(dir / "shared/BELL.WAV", PatternBytes(9, 2));
+  fs::permissions(dir / "shared/BELL.WAV", fs::perms::all & ~fs::perms::owner_exec &
+                                               ~fs::perms::group_exec & ~fs::perms::others_exec);
+  ASSERT_EQ(::chown((dir / "shared/BELL.WAV").c_str(), kOwner, kOwner), 0);
+  std::map<std::string, std::string> before = Entries(dir.path());
+
+  for (const char* run : {"--dry-run", "-v"}) {
+    SCOPED_TRACE(run);
+    CliResult result = Run(CliRun{.arguments = std::string("convert ") + run + " bell.raw",
+                                  .directory = dir / "shared",
+                                  .user = kRunner});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "quavermill-cli: bell.raw: File I/O Error: BELL.WAV: Operation not permitted\n");
+    EXPECT_EQ(Entries(dir.path()), before);
+  }
+}
+
 // What stops a real run before it writes stops the dry run, in the same words.
 TEST_F(CliTest, ADryRunFailsWhereTheRealRunCannotWrite) {
   if (RunningAsRoot()) GTEST_SKIP() << "permission bits do not stop root";
@@ -1222,6 +1401,117 @@ TEST_F(CliTest, ADryRunFailsWhereTheRealRunCannotWrite) {
   EXPECT_EQ(real.status, 1);
   EXPECT_EQ(Entries(dir.path()), before);
   fs::permissions(dir / "locked", fs::perms::owner_all);
+}
+
+struct StreamCase {
+  const char* name;
+  std::string feed;
+  std::string arguments;
+  bool wave;  // the samples come behind a header of another rate
+  bool flipped;
+};
+const StreamCase kStreamCases[] = {
+    {"a pipe", "cat bell.raw |", "convert -r 8000 -", false, false},
+    {"a seekable file", "", "convert -r 8000 - <bell.raw", false, false},
+    {"a WAVE stream, re-rated", "cat bell.wav |", "convert --rate=8000 -", true, false},
+    {"signed samples", "cat bell.raw |", "convert -s -r 8000 -", false, true},
+    {"--stdout", "", "convert --stdout -r 8000 bell.raw", false, false},
+    {"-c of a WAVE file", "", "convert -c -r 8000 Bell.Wav", true, false},
+};
+
+// FILE "-" is standard input, pipe or file, held whole before its header is written; --stdout
+// writes one FILE's WAVE file there. Nothing but the WAVE file is written, and no file made. A
+// sound longer than memory holds goes through a temporary file that nothing is left of.
+TEST_F(CliTest, ConvertsBetweenStandardInputAndOutput) {
+  for (std::size_t length : {std::size_t{300}, (std::size_t{16} << 20) + 300}) {
+    std::vector<std::byte> samples = PatternBytes(length, 4);
+    WriteFile(dir / "bell.raw", samples);
+    WriteFile(dir / "bell.wav", Concat(ExpectedHeader(length, 44100), samples));
+    std::vector<std::byte> flipped = samples;
+    for (std::byte& sample : flipped) sample ^= std::byte{0x80};
+    for (const StreamCase& c : kStreamCases) {
+      // Past memory's bound, the plain pipe is enough: the rest is the same past it.
+      if (length > 300 && &c != &kStreamCases[0]) continue;
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(length) + " bytes");
+      CliResult result = Run(CliRun{.arguments = c.arguments, .feed = c.feed});
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(ReadFile(logs / "out"),
+                Concat(ExpectedHeader(length, 8000), c.flipped ? flipped : samples));
+      EXPECT_EQ(dir.Names(), (std::vector<std::string>{"bell.raw", "bell.wav"}));
+    }
+  }
+}
+
+TEST_F(CliTest, PlaysStandardInput) {
+  std::vector<std::byte> body = PatternBytes(500, 3);
+  WriteFile(dir / "bell.wav", Concat(ExpectedHeader(500, 44100), body));
+  CliResult result = Run(CliRun{.arguments = "play --rate 5500 -", .feed = "cat bell.wav |"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(ReadFile(logs / "captured.raw"), body);
+}
+
+// Standard output holds one WAVE file and nothing else, and a terminal none at all, as gzip
+// refuses: usage errors, that write nothing.
+TEST_F(CliTest, StandardOutputTakesOneWaveFileAndNoTerminalTakesAny) {
+  WriteFile(dir / "bell.raw", PatternBytes(100));
+  const std::pair<const char*, const char*> misuses[] = {
+      {"convert -c bell.raw bell.raw", "standard output takes the WAVE file of one FILE"},
+      {"convert - bell.raw <bell.raw", "standard output takes the WAVE file of one FILE"},
+      {"convert -v - <bell.raw",
+       "--output, --no-clobber, --verbose and --dry-run write no WAVE data to standard output"},
+      {"play -c bell.raw", "--stdout is for convert"},
+  };
+  for (const auto& [arguments, reason] : misuses) {
+    CliResult result = Run(arguments);
+    EXPECT_EQ(result.status, 2) << arguments;
+    EXPECT_EQ(result.err,
+              "quavermill-cli: " + std::string(reason) + " (see quavermill-cli --help)\n");
+    EXPECT_EQ(result.out, "") << arguments;
+  }
+
+  int input = ::open((dir / "bell.raw").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(input, 0);
+  int terminal = -1;
+  pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::dup2(input, STDIN_FILENO);
+    ::execl(QUAVERMILL_CLI, QUAVERMILL_CLI, "convert", "-", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(input);
+  std::string shown;
+  char buffer[256];
+  for (ssize_t count; (count = ::read(terminal, buffer, sizeof buffer)) > 0;) {
+    shown.append(buffer, static_cast<std::size_t>(count));
+  }
+  ::close(terminal);
+  int raw = 0;
+  ::waitpid(pid, &raw, 0);
+  EXPECT_EQ(WEXITSTATUS(raw), 2);
+  EXPECT_EQ(shown,
+            "quavermill-cli: WAVE data not written to a terminal (see quavermill-cli --help)\r\n");
+}
+
+// A reader that has had enough ends the program as it ends any writer of a pipeline: by SIGPIPE,
+// which a shell takes as no error, with nothing said.
+TEST_F(CliTest, AReaderThatGoesAwayEndsTheRunQuietly) {
+  WriteFile(dir / "long.raw", PatternBytes(std::size_t{8} << 20));
+  fs::path pipe = logs / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  pid_t pid = Start(CliRun{.arguments = "convert - <long.raw", .standardOutput = pipe.string()});
+  int reader = ::open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  char start[10];
+  ASSERT_EQ(::read(reader, start, sizeof start), 10);
+  ::close(reader);
+  CliResult result = Finish(pid);
+  EXPECT_EQ(std::string(start, 4), "RIFF");
+  EXPECT_EQ(result.status, 128 + SIGPIPE);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"long.raw"});
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // A model check of `quavermill-cli convert`: random batches over small generated trees, each run
-// first as a dry run that must change nothing and say what the real run then says, and each
-// checked against an independent account of what the command may change, in the temporary
-// directory, on a tmpfs and on a FAT mount where the machine has them. Set QUAVERMILL_MODEL_SEED to
-// repeat a run (each failure prints the seed of its round) and QUAVERMILL_MODEL_ROUNDS to run more
-// or fewer rounds; FAT, through FUSE, runs fewer unless told.
+// first as a dry run that must change nothing and say what the real run then says, and each that
+// it can decide checked against an independent account of what the command may change, in the
+// temporary directory, on a tmpfs and on a FAT mount where the machine has them. Set
+// QUAVERMILL_MODEL_SEED to repeat a run (each failure prints the seed of its round) and
+// QUAVERMILL_MODEL_ROUNDS to run more or fewer rounds; FAT, through FUSE, runs fewer unless told.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,7 +63,7 @@ namespace {
 constexpr std::uint64_t kDefaultRounds = 100;
 constexpr std::uint64_t kDefaultRoundsOnFat = 50;
 constexpr int kCommandsPerRound = 3;
-constexpr int kTriesForADecidableCommand = 50;
+constexpr int kUndecidedCommandsPerRound = 50;
 constexpr int kFailuresShownInFull = 3;
 
 std::optional<std::uint64_t> NumberFromEnvironment(const char* name) {
@@ -104,20 +104,21 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 std::string Begun(const ExpectedLine& line) {
-  if (line.warning) return "quavermill-cli: " + line.message;
+  if (line.ofTheCommand) return "quavermill-cli: " + line.message;
   return "quavermill-cli: " + line.file + ": " + line.message;
 }
 
 std::string Expected(const ExpectedLine& line) {
   std::string tail = line.caused ? ": ..." : line.exact ? "" : "...";
-  return Begun(line) + tail;
+  return Begun(line) + tail + line.ending;
 }
 
 bool Matches(const std::string& actual, const ExpectedLine& line) {
   std::string wanted = Begun(line);
   if (line.caused) return actual.starts_with(wanted + ": ") && actual.size() > wanted.size() + 2;
-  return line.exact ? actual == wanted
-                    : actual.starts_with(wanted) && actual.size() > wanted.size();
+  if (line.exact) return actual == wanted;
+  return actual.starts_with(wanted) && actual.ends_with(line.ending) &&
+         actual.size() > wanted.size() + line.ending.size();
 }
 
 // The command with one option more, before its files.
@@ -147,29 +148,31 @@ void CheckReport(const CliOutcome& outcome, const Prediction& prediction, const 
   }
 }
 
-// Runs one command, first as a dry run, and holds both to the model: the dry run changes nothing
-// and says what the real run then does, line for line, the real run changes what the model says.
+// Runs one command, first as a dry run, and holds both to the model where it can say: the dry run
+// changes nothing and says what the real run then does, line for line and in its exit status,
+// whether the model can say what that is or not; the real run changes what the model says.
 // Nothing when they kept to it, else a full account.
 std::optional<std::string> RunAndCheck(const fs::path& root, const std::vector<std::string>& words,
                                        const Runner& runner, const Tree& before,
-                                       const Prediction& prediction, const fs::path& logs) {
+                                       const std::optional<Prediction>& prediction,
+                                       const fs::path& logs) {
   std::ostringstream faults;
   CliOutcome dry = RunCli(QUAVERMILL_CLI, root, With(words, "--dry-run"), runner.umask, logs);
-  CheckReport(dry, prediction, "dry run", faults);
+  if (prediction) CheckReport(dry, *prediction, "dry run", faults);
   if (std::string differences = Differences(before, Snapshot(root)); !differences.empty()) {
     faults << "the dry run changed the tree:\n" << differences;
   }
   CliOutcome real = RunCli(QUAVERMILL_CLI, root, With(words, "-v"), runner.umask, logs);
-  CheckReport(real, prediction, "real run", faults);
-  if (real.out != dry.out || real.err != dry.err) {
-    faults << "the dry run said:\n"
-           << dry.out << dry.err << "the real run said:\n"
+  if (prediction) CheckReport(real, *prediction, "real run", faults);
+  if (!dry.ended || !real.ended) faults << "a run did not end and was killed\n";
+  if (real.out != dry.out || real.err != dry.err || real.status != dry.status) {
+    faults << "the dry run said (exit status " << dry.status << "):\n"
+           << dry.out << dry.err << "the real run said (exit status " << real.status << "):\n"
            << real.out << real.err;
   }
   Tree after = Snapshot(root);
-  if (std::string differences = Differences(prediction.after, after); !differences.empty()) {
-    faults << "the tree differs from the model:\n" << differences;
-  }
+  std::string differences = prediction ? Differences(prediction->after, after) : "";
+  if (!differences.empty()) faults << "the tree differs from the model:\n" << differences;
   if (faults.str().empty()) return {};
   char mask[8];
   std::snprintf(mask, sizeof mask, "%03o", static_cast<unsigned>(runner.umask));
@@ -183,8 +186,10 @@ void Tally(const Tree& before, const Prediction& prediction, std::map<std::strin
     ++outcomes[before.count(path) ? "an output replaced" : "an output created"];
   }
   for (const ExpectedLine& line : prediction.lines) {
-    if (line.warning) {
+    if (line.ofTheCommand && line.ending.empty()) {
       ++outcomes["converted once: a source named twice"];
+    } else if (line.ofTheCommand) {
+      ++outcomes["refused: an output of the same command"];
     } else if (line.message.empty()) {
       ++outcomes["kept: a source of the same command"];
     } else {
@@ -227,26 +232,28 @@ TEST_P(ConvertModelTest, RandomBatchesChangeNothingButTheirOutputs) {
     TempDir logs;
     BatchGenerator generator(roundSeed, tree.path(), RunningAsRoot(), fileSystem);
     generator.MakeTree();
-    for (int command = 1; command <= kCommandsPerRound; ++command) {
+    // A command that the model cannot decide is run all the same, its dry run held to its real
+    // run alone, and another is sought that the model can decide.
+    int command = 0, undecided = 0;
+    for (int decided = 0; decided < kCommandsPerRound;) {
       Tree before = Snapshot(tree.path());
       Runner runner = ThisRunner(generator.MakeUmask());
-      std::optional<ConvertCommand> chosen;
+      ConvertCommand chosen = generator.MakeCommand(before);
+      auto verdict = PredictConvert(before, tree.path().string(), chosen, runner, fileSystem);
       std::optional<Prediction> prediction;
-      for (int tries = 0; !prediction && tries < kTriesForADecidableCommand; ++tries) {
-        chosen = generator.MakeCommand(before);
-        auto verdict = PredictConvert(before, tree.path().string(), *chosen, runner, fileSystem);
-        if (auto* sure = std::get_if<Prediction>(&verdict)) {
-          prediction = *sure;
-        } else {
-          ++avoided[std::get<Unsure>(verdict).reason];
-        }
+      if (auto* sure = std::get_if<Prediction>(&verdict)) {
+        prediction = *sure;
+        ++decided;
+        Tally(before, *prediction, outcomes);
+      } else {
+        ++avoided[std::get<Unsure>(verdict).reason];
+        if (++undecided > kUndecidedCommandsPerRound) break;
       }
-      if (!prediction) continue;
       ++commands;
-      Tally(before, *prediction, outcomes);
-      std::vector<std::string> words = generator.SpellArguments(*chosen);
+      ++command;
+      std::vector<std::string> words = generator.SpellArguments(chosen);
       std::optional<std::string> fault =
-          RunAndCheck(tree.path(), words, runner, before, *prediction, logs.path());
+          RunAndCheck(tree.path(), words, runner, before, prediction, logs.path());
       if (!fault) continue;
       std::string repeat = "QUAVERMILL_MODEL_SEED=" + std::to_string(roundSeed) +
                            " QUAVERMILL_MODEL_ROUNDS=1" + filter + " repeats round " +
@@ -264,7 +271,7 @@ TEST_P(ConvertModelTest, RandomBatchesChangeNothingButTheirOutputs) {
   for (const auto& [outcome, count] : outcomes) {
     std::cout << "  " << count << "  " << outcome << '\n';
   }
-  std::cout << "commands not run where the model cannot say:\n";
+  std::cout << "commands whose dry run was held to the real run alone, as the model cannot say:\n";
   for (const auto& [reason, count] : avoided) std::cout << "  " << count << "  " << reason << '\n';
 }
 

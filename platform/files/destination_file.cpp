@@ -1,8 +1,10 @@
 #include "destination_file.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -121,14 +123,33 @@ bool NameUnnamed(int fd, const std::string& directory, std::string& temporaryPat
 
 namespace {
 
+bool MayOverrideOwners() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct capabilities[_LINUX_CAPABILITY_U32S_3] = {};
+  if (::syscall(SYS_capget, &header, capabilities) != 0) return ::geteuid() == 0;
+  return (capabilities[0].effective & (1u << CAP_FOWNER)) != 0;
+}
+
+// In a sticky directory, only the entry's owner, the directory's or one who may act for any owner
+// renames over an entry, as the kernel has it: asked first, so that a dry run meets it too.
+Outcome MayRenameOver(const std::string& path, const struct stat& existing) {
+  std::string directory = DirectoryOf(path);
+  struct stat holder;
+  if (::stat(PathOrDot(directory), &holder) != 0 || !(holder.st_mode & S_ISVTX)) return {};
+  uid_t user = ::geteuid();
+  if (existing.st_uid == user || holder.st_uid == user || MayOverrideOwners()) return {};
+  return FailureOf(path, EPERM);
+}
+
 // What stands at the place may be replaced: nothing, or a file that may be written.
 Outcome MayReplace(const DestinationPlace& place) {
   if (!place.written) return place.written.Error();
   const Written& written = *place.written;
   const std::optional<struct stat>& existing = written.replaced;
-  if (existing && S_ISDIR(existing->st_mode)) return FailureOf(written.path, EISDIR);
-  if (existing && ::access(written.path.c_str(), W_OK) != 0) return FailureOf(written.path, errno);
-  return {};
+  if (!existing) return {};
+  if (S_ISDIR(existing->st_mode)) return FailureOf(written.path, EISDIR);
+  if (::access(written.path.c_str(), W_OK) != 0) return FailureOf(written.path, errno);
+  return MayRenameOver(written.path, *existing);
 }
 
 }  // namespace

@@ -75,6 +75,9 @@ Result<DestinationPlace> FindDestinationPlace(DirectorySnapshot& directories,
   Result<CreationPath> found = FindCreationPath(directories, path);
   if (!found) return found.Error();
   if (!found->exists) {
+    // The name that the file would be given there, longer than a directory takes, fails as giving
+    // it would: asked first, so that a dry run meets it too.
+    if (NameOf(found->path).size() > NAME_MAX) return FailureOf(found->path, ENAMETOOLONG);
     Written written{found->path, false, std::nullopt};
     return DestinationPlace{std::move(found->path), false, std::move(written), &directories};
   }

@@ -301,13 +301,22 @@ class Batch {
     std::optional<std::string> existing = FindEntry(tree, directory, name);
     if (!existing) {
       tree[Join(directory, name)] = NewFile(bytes);
+      m_written.insert(Join(directory, name));
       return {};
     }
     Node& replaced = tree.at(Join(directory, *existing));
     if (replaced.identity == source) return "the guard's name is another link to the source";
-    // Under --no-clobber any existing output is skipped, a source of the batch as much as any.
+    // Under --no-clobber any existing output is skipped, a source of the batch as much as any, an
+    // output of it too.
     if (m_command.noClobber) {
       m_prediction.lines.push_back({file, "skipped: ", false});
+      return {};
+    }
+    // As cp refuses to; the line names the output as the user reaches it, which is not modelled.
+    if (m_written.count(Join(directory, *existing))) {
+      m_prediction.lines.push_back(
+          {"", "will not overwrite just-created '", false, false, true, "' with '" + file + "'"});
+      m_prediction.status = 1;
       return {};
     }
     bool ofTheBatch = m_sources.count(replaced.identity) > 0;
@@ -325,11 +334,13 @@ class Batch {
     // spelling: `bell.wav` becomes `BELL.WAV`.
     replaced.content = bytes;
     replaced.identity = m_nextIdentity++;
+    std::string entry = Join(directory, *existing);
     if (m_fileSystem.caseless && *existing != name) {
-      auto entry = tree.extract(Join(directory, *existing));
-      entry.key() = Join(directory, name);
-      tree.insert(std::move(entry));
+      auto moved = tree.extract(entry);
+      entry = moved.key() = Join(directory, name);
+      tree.insert(std::move(moved));
     }
+    m_written.insert(entry);
     return {};
   }
 
@@ -362,6 +373,7 @@ class Batch {
   std::set<std::uint64_t> m_sources;
   // Each source with the directory and the name of its output, as the files came to them.
   std::set<std::tuple<std::uint64_t, std::string, std::string>> m_converted;
+  std::set<std::string> m_written;  // the entries the command wrote, by their paths in the tree
   std::uint64_t m_nextIdentity = std::uint64_t{1} << 62;
   std::string m_reason;
 };

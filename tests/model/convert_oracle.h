@@ -44,14 +44,15 @@ struct FileSystem {
   gid_t fileGroup = 0;
 };
 
-// A line the command must print on standard error: "quavermill-cli: FILE: message", or for a
-// warning of the whole command, "quavermill-cli: message".
+// A line the command must print on standard error: "quavermill-cli: FILE: message", or for a line
+// that names its files itself, "quavermill-cli: message".
 struct ExpectedLine {
   std::string file;
   std::string message;
   bool exact = true;    // otherwise the message only begins so
   bool caused = false;  // the message is followed by ": " and the system's cause, which may vary
-  bool warning = false;
+  bool ofTheCommand = false;
+  std::string ending = {};  // where the message only begins so, how the line ends
 };
 
 struct Prediction {
