@@ -132,7 +132,7 @@ ends_on_alt_x() {
 said_since() { spoken_since "$1" | tr '\n' ' '; }
 # With the window, Orca reads its banner.
 banner_read() {
-  said_since "$from" | grep -q "Quavermill 1.3 By Tobias Arkwell" ||
+  said_since "$from" | grep -q "Quavermill $series By Tobias Arkwell" ||
     problem "Orca did not read the banner: $(said_since "$from")"
 }
 # Into the File Name field from outside its group boxes, Orca names the group that holds it.
