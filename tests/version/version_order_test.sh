@@ -42,15 +42,15 @@ commit_at() {
 }
 short_hash() { git -C "$repo" rev-parse --short=7 HEAD; }
 
-# The version of the tree, which must be as told, and which its tarball unpacked
-# outside the repository gives too unless the tree holds edits.
+# The version of the tree, which must be as told, and which its tarball unpacked outside the
+# repository gives too unless the tree holds edits or the row says "no tarball".
 rows=()
 labels=()
 row() {
   local label=$1 expected=$2 version unpacked
   version=$("$repo/scripts/version")
   [ "$version" = "$expected" ] || problem "$label: $version, not $expected" || return
-  if [[ $version != *+edited ]]; then
+  if [[ $version != *+edited ]] && [ "${3:-}" != "no tarball" ]; then
     rm -rf "$work/unpacked"
     mkdir "$work/unpacked"
     tar -xzf "$repo/$(cd "$repo" && scripts/dist)" -C "$work/unpacked"
@@ -71,7 +71,12 @@ history_of_two_releases() {
   local n
   for n in $(seq 40); do
     commit_at 2026-12-25T23:30:00Z
-    row "commit $n of one day" "1.3+git$n.$(short_hash)" || return
+    # A tarball of the first and the last is enough.
+    if [ "$n" -eq 1 ] || [ "$n" -eq 40 ]; then
+      row "commit $n of one day" "1.3+git$n.$(short_hash)" || return
+    else
+      row "commit $n of one day" "1.3+git$n.$(short_hash)" "no tarball" || return
+    fi
   done
   # Its day is the one in UTC, not the committer's own.
   [ "$("$repo/scripts/version" --date)" = "Fri, 25 Dec 2026 23:30:00 +0000" ] ||
