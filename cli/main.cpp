@@ -44,7 +44,8 @@ struct Dispatch {
     return Printed(std::cout);
   }
   int operator()(const UsageError& error) const {
-    std::cerr << "quavermill-cli: " << error.reason << " (see quavermill-cli --help)\n";
+    std::cerr << "quavermill-cli: " << error.reason
+              << "\nTry 'quavermill-cli --help' for more information.\n";
     return 2;
   }
 };

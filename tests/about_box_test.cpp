@@ -148,7 +148,7 @@ TEST_F(AboutBoxTest, ShowsTheVersionCreditModeAndFreeMemory) {
     iconPlace = GetDlgItem(box, -1)->geometry();
   });
   EXPECT_EQ(caption, "Quavermill Converter");
-  EXPECT_EQ(texts[306], "Quavermill Converter 1.3");
+  EXPECT_EQ(texts[306], "Quavermill Converter " QUAVERMILL_SERIES);
   EXPECT_EQ(texts[305], "By Tobias Arkwell");
   EXPECT_TRUE(GetWinFlags() & WF_ENHANCED);
   EXPECT_EQ(texts[302], "Enhanced Mode");

@@ -31,7 +31,8 @@ struct Line {
   QPoint at;
   const char* text;
 };
-const Line kLines[] = {{{385, 235}, "Quavermill 1.3"}, {{385, 250}, "By Tobias Arkwell"}};
+const Line kLines[] = {{{385, 235}, "Quavermill " QUAVERMILL_SERIES},
+                       {{385, 250}, "By Tobias Arkwell"}};
 // Where neither icon lies, across the frame's inside.
 constexpr int kBetweenIconsLeft = 377;
 constexpr int kBetweenIconsRight = 473;

@@ -28,6 +28,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// GNU's second line of a usage error, as cp and ls print it.
+constexpr const char* kTryHelp = "Try 'quavermill-cli --help' for more information.\n";
+
 struct CliResult {
   int status;
   std::string out;
@@ -135,9 +138,7 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndTouchNothing) {
   for (const auto& [arguments, reason] : cases) {
     CliResult result = Run(arguments);
     EXPECT_EQ(result.status, 2) << arguments;
-    EXPECT_EQ(result.err,
-              std::string("quavermill-cli: ") + reason + " (see quavermill-cli --help)\n")
-        << arguments;
+    EXPECT_EQ(result.err, std::string("quavermill-cli: ") + reason + "\n" + kTryHelp) << arguments;
   }
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"bell.raw"});
   // An empty output directory once meant the root.
@@ -1123,9 +1124,7 @@ TEST_F(CliTest, OptionMisuseIsToldAsGnuToolsTellIt) {
   for (const Case& c : cases) {
     CliResult result = Run(c.arguments);
     EXPECT_EQ(result.status, 2) << c.name;
-    EXPECT_EQ(result.err,
-              std::string("quavermill-cli: ") + c.reason + " (see quavermill-cli --help)\n")
-        << c.name;
+    EXPECT_EQ(result.err, std::string("quavermill-cli: ") + c.reason + "\n" + kTryHelp) << c.name;
     EXPECT_EQ(result.out, "") << c.name;
   }
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"bell.raw"});

@@ -504,7 +504,9 @@ int ComesShortThenFull(std::size_t& count) {
 // The source becomes shorter than the length it was opened with.
 std::string g_changingSource;
 int TruncatesTheSource(std::size_t&) {
-  if (g_callsBeforeFailure-- == 0) ::truncate(g_changingSource.c_str(), 40000);
+  if (g_callsBeforeFailure-- == 0 && ::truncate(g_changingSource.c_str(), 40000) != 0) {
+    ADD_FAILURE() << "truncate: " << errno;
+  }
   return 0;
 }
 
@@ -516,7 +518,9 @@ int AnotherProcessTruncates(std::size_t&) {
   if (g_callsBeforeFailure-- != 0) return 0;
   char go = 1;
   (void)!::write(g_tellTruncator, &go, 1);
-  ::waitpid(g_truncator, nullptr, 0);
+  int status = 0;
+  ::waitpid(g_truncator, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the source was not truncated";
   return 0;
 }
 
@@ -526,8 +530,8 @@ pid_t StartTruncator(const std::string& path, int& tell) {
   pid_t child = ::fork();
   if (child == 0) {
     char go = 0;
-    if (::read(ends[0], &go, 1) == 1) ::truncate(path.c_str(), 40000);
-    ::_exit(0);
+    bool told = ::read(ends[0], &go, 1) == 1;
+    ::_exit(told && ::truncate(path.c_str(), 40000) == 0 ? 0 : 1);
   }
   ::close(ends[0]);
   tell = ends[1];
@@ -934,7 +938,8 @@ int g_destinationCalls = 0;
 int StallsMidway(std::size_t&) {
   if (++g_destinationCalls < 3) return 0;
   char ready = 1;
-  ::write(g_stalledFd, &ready, 1);
+  // Untold, the parent would wait for a stall that never comes: it sees this child end instead.
+  if (::write(g_stalledFd, &ready, 1) != 1) ::_exit(1);
   for (;;) ::pause();
 }
 

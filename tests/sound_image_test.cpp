@@ -145,7 +145,8 @@ TEST_F(SoundImageTest, FailedReadIsIoErrorAndNoImage) {
 
 std::string g_shrinkingFile;
 ssize_t ReadWhileFileIsTruncated(int fd, void* buffer, std::size_t count) {
-  ::truncate(g_shrinkingFile.c_str(), 100);
+  // Unshortened, the file would load whole and the test would not show what it means to.
+  if (::truncate(g_shrinkingFile.c_str(), 100) != 0) ADD_FAILURE() << "truncate: " << errno;
   return ::read(fd, buffer, count);
 }
 

@@ -37,6 +37,13 @@ int Print(const char* text) {
   return 1;
 }
 
+// GNU's two lines, as cp and ls print them.
+int ToldMisuse(const StartUsageError& misuse) {
+  std::fprintf(stderr, "quavermill: %s\nTry 'quavermill --help' for more information.\n",
+               misuse.reason.c_str());
+  return kStatusUsage;
+}
+
 int RunWindow(QApplication& application, std::optional<std::string_view> file,
               std::unique_ptr<DirectorySnapshot> directories) {
   QApplication::setApplicationName("QUAVMILL");
@@ -61,15 +68,15 @@ int RunApplication(int argc, char** argv, std::unique_ptr<DirectorySnapshot> dir
   if (std::holds_alternative<ShowHelp>(arguments)) return Print(kWindowUsage);
   if (std::holds_alternative<ShowVersion>(arguments)) return Print(kWindowVersion);
   StartWindow& start = std::get<StartWindow>(arguments);
+  if (std::optional<StartUsageError> misuse = MisuseOnAnyPlatform(start)) {
+    return ToldMisuse(*misuse);
+  }
   int qtArgc = static_cast<int>(start.forQt.size()) - 1;
   std::unique_ptr<QApplication> application = StartQt(qtArgc, start.forQt.data());
   InstallInterruptCleanup();
   // Qt has taken its own options out of the arguments; what is left is the file to open, if any.
   auto file = FileToOpen(qtArgc, start.forQt.data(), start.afterDashes);
-  if (auto* misuse = std::get_if<StartUsageError>(&file)) {
-    std::fprintf(stderr, "quavermill: %s (see quavermill --help)\n", misuse->reason.c_str());
-    return kStatusUsage;
-  }
+  if (auto* misuse = std::get_if<StartUsageError>(&file)) return ToldMisuse(*misuse);
   const std::optional<std::string>& name = std::get<std::optional<std::string>>(file);
   return RunWindow(*application, name ? std::optional<std::string_view>(*name) : std::nullopt,
                    std::move(directories));

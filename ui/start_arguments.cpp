@@ -1,8 +1,53 @@
 #include "start_arguments.h"
 
+#include <algorithm>
+#include <array>
 #include <string_view>
 
 namespace quavermill {
+
+namespace {
+
+// Qt 6.4's own options, each also with "--": those of every platform, of its widgets, and of xcb
+// (-display, -geometry, -icon, -name, -title, -visual, -nograb, -dograb).
+constexpr std::array<std::string_view, 17> kQtOptionsWithValue = {"-platform",
+                                                                  "-platformpluginpath",
+                                                                  "-platformtheme",
+                                                                  "-plugin",
+                                                                  "-qwindowgeometry",
+                                                                  "-qwindowicon",
+                                                                  "-qwindowtitle",
+                                                                  "-session",
+                                                                  "-qmljsdebugger",
+                                                                  "-style",
+                                                                  "-stylesheet",
+                                                                  "-display",
+                                                                  "-geometry",
+                                                                  "-icon",
+                                                                  "-name",
+                                                                  "-title",
+                                                                  "-visual"};
+constexpr std::array<std::string_view, 7> kQtFlags = {
+    "-reverse", "-testability", "-widgetcount", "-qdebug", "-qdevel", "-nograb", "-dograb"};
+constexpr std::array<std::string_view, 3> kQtOptionsWithEquals = {
+    "-style=", "-stylesheet=", "-qmljsdebugger="};
+
+std::string_view AsQtReadsIt(std::string_view argument) {
+  if (argument.starts_with("--")) argument.remove_prefix(1);
+  return argument;
+}
+
+bool IsIn(std::string_view argument, const auto& options) {
+  return std::find(options.begin(), options.end(), argument) != options.end();
+}
+
+bool IsQtFlag(std::string_view argument) {
+  return IsIn(argument, kQtFlags) ||
+         std::any_of(kQtOptionsWithEquals.begin(), kQtOptionsWithEquals.end(),
+                     [&](std::string_view option) { return argument.starts_with(option); });
+}
+
+}  // namespace
 
 const char* const kWindowUsage =
     "Usage: quavermill [OPTION]... [FILE]\n"
@@ -58,6 +103,22 @@ std::variant<std::optional<std::string>, StartUsageError> FileToOpen(
   if (files.size() > 1) return StartUsageError{"only one FILE can be opened"};
   if (files.empty()) return std::nullopt;
   return files.front();
+}
+
+std::optional<StartUsageError> MisuseOnAnyPlatform(const StartWindow& start) {
+  std::vector<char*> left = {start.forQt.front()};
+  std::size_t count = start.forQt.size() - 1;
+  for (std::size_t i = 1; i < count; ++i) {
+    std::string_view argument = AsQtReadsIt(start.forQt[i]);
+    if (IsIn(argument, kQtOptionsWithValue)) {
+      ++i;
+    } else if (!IsQtFlag(argument)) {
+      left.push_back(start.forQt[i]);
+    }
+  }
+  auto file = FileToOpen(static_cast<int>(left.size()), left.data(), start.afterDashes);
+  if (auto* misuse = std::get_if<StartUsageError>(&file)) return *misuse;
+  return std::nullopt;
 }
 
 }  // namespace quavermill

@@ -29,6 +29,11 @@ struct StartUsageError {
 std::variant<std::optional<std::string>, StartUsageError> FileToOpen(
     int argc, char** argv, const std::vector<std::string>& afterDashes);
 
+// Why the command line is wrong whatever platform Qt starts on, decided before Qt asks for a
+// display: FileToOpen of what is left once every option that Qt 6.4 takes on any platform (with its
+// value) is taken away. What only Qt's platform of the day leaves is told once Qt has started.
+std::optional<StartUsageError> MisuseOnAnyPlatform(const StartWindow& start);
+
 extern const char* const kWindowUsage;
 extern const char* const kWindowVersion;
 

@@ -102,7 +102,7 @@ dialog: Quavermill Converter
     radio button: 5500
     radio button: Other
     text: Other rate
-  label: Quavermill 1.3 By Tobias Arkwell
+  label: Quavermill $series By Tobias Arkwell
 EOF
 }
 
@@ -160,7 +160,7 @@ alert: Quavermill Converter
   label: Enhanced Mode
   push button: OK
   label: N Bytes Free
-  label: Quavermill Converter 1.3
+  label: Quavermill Converter $series
 EOF
   xdotool key Return
 }

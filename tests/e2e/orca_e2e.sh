@@ -129,7 +129,7 @@ ends_on_alt_x() {
 said_since() { spoken_since "$1" | tr '\n' ' '; }
 # With the window, Orca reads its banner.
 banner_read() {
-  said_since "$from" | grep -q "Quavermill 1.3 By Tobias Arkwell" ||
+  said_since "$from" | grep -q "Quavermill $series By Tobias Arkwell" ||
     problem "Orca did not read the banner: $(said_since "$from")"
 }
 # Orca says $3 within $2 seconds of the key $1; $4 says what is wrong where it does not.

@@ -12,6 +12,9 @@ program=${QUAVERMILL_E2E_PROGRAM:-$1}
 program=$(realpath "$(command -v "$program")") || { echo "FAIL: no program $program"; exit 1; }
 artefacts=$2
 echo "driving $program"
+# The banner's and the About box's number: the release's first two, as the program says them.
+# shellcheck disable=SC2034 # the scripts that source this read it
+series=$("$program" --version | sed -nE '1s/.* ([0-9]+[.][0-9]+).*/\1/p')
 mkdir -p "$artefacts"
 # Pictures of an earlier run would pass for this one's.
 rm -f "$artefacts"/*.png

@@ -497,18 +497,25 @@ arguments=(-- "$work/kit/snare20.raw")
 scenario opened_on_file_out_of_sight
 
 # Given two files (-- between them too) or an option that is neither Qt's nor its own, it opens
-# no window and says what is wrong, with the status of a usage error.
+# no window and says what is wrong in GNU's two lines, with the status of a usage error; the same
+# with no display to reach, before Qt would fail to start.
 usage_refused() {
-  local reason=$1 status=0
+  local reason=$1 status display
   shift
-  QT_QPA_PLATFORM=xcb timeout 20 "$program" "$@" >"$work/out" 2>&1 || status=$?
-  [ "$status" -eq 2 ] || problem "given $*, it ended with status $status" || return
-  grep -qxF "quavermill: $reason (see quavermill --help)" "$work/out" ||
-    problem "given $*, it said: $(cat "$work/out")"
+  for display in "$DISPLAY" ""; do
+    status=0
+    DISPLAY=$display QT_QPA_PLATFORM=xcb timeout 20 "$program" "$@" >"$work/out" 2>&1 ||
+      status=$?
+    [ "$status" -eq 2 ] || problem "given $* on '$display', it ended with status $status" || return
+    printf "quavermill: %s\nTry 'quavermill --help' for more information.\n" "$reason" |
+      diff - "$work/out" >/dev/null || problem "given $* on '$display', it said: $(cat "$work/out")" ||
+      return
+  done
 }
 check usage_refused "only one FILE can be opened" a.raw b.raw
 check usage_refused "only one FILE can be opened" a.raw -- b.raw
 check usage_refused "unknown option '-bogus'" -bogus a.raw
+check usage_refused "unknown option '--bogus'" -style fusion --bogus
 
 # Where a window is on the screen, and its size: X Y WIDTH HEIGHT.
 placed_at() {
