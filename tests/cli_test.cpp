@@ -1465,8 +1465,7 @@ TEST_F(CliTest, StandardOutputTakesOneWaveFileAndNoTerminalTakesAny) {
   for (const auto& [arguments, reason] : misuses) {
     CliResult result = Run(arguments);
     EXPECT_EQ(result.status, 2) << arguments;
-    EXPECT_EQ(result.err,
-              "quavermill-cli: " + std::string(reason) + " (see quavermill-cli --help)\n");
+    EXPECT_EQ(result.err, "quavermill-cli: " + std::string(reason) + "\n" + kTryHelp);
     EXPECT_EQ(result.out, "") << arguments;
   }
 
@@ -1491,7 +1490,8 @@ TEST_F(CliTest, StandardOutputTakesOneWaveFileAndNoTerminalTakesAny) {
   ::waitpid(pid, &raw, 0);
   EXPECT_EQ(WEXITSTATUS(raw), 2);
   EXPECT_EQ(shown,
-            "quavermill-cli: WAVE data not written to a terminal (see quavermill-cli --help)\r\n");
+            "quavermill-cli: WAVE data not written to a terminal\r\nTry 'quavermill-cli --help' "
+            "for more information.\r\n");
 }
 
 // A reader that has had enough ends the program as it ends any writer of a pipeline: by SIGPIPE,
