@@ -62,7 +62,10 @@ if ! poll 300 orca_started; then
 fi
 
 many=${QUAVERMILL_E2E_MANY_FILES:-10000 100000}
-bound_ms=2000
+# A stalled program left Orca silent for 7 s and more at 10,000 files, for good at 100,000; a
+# window that answers is announced in well under a second. The bound lies far from both, so that
+# a busy machine does not fail a program that answers.
+bound_ms=5000
 mkdir "$work/few"
 head -c 300 /dev/urandom >"$work/few/bell.raw"
 for i in $(seq 2 10); do : >"$work/few/take$i.raw"; done
