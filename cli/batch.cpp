@@ -79,10 +79,10 @@ BatchSources SourcesOf(DirectorySnapshot& directories, const BatchRequest& reque
   return sources;
 }
 
-// A path the names could not be expanded from fails as a file that cannot be opened; the system
-// says why.
-FileReport Unreachable(const Subject& subject, const std::string& typed) {
-  return EngineFailure(subject, {ceCannotOpen, UnreachableFailure(typed)});
+// A path the names could not be expanded from fails as the file or directory of that path does
+// where it is missing (`code`); the system says why.
+FileReport Unreachable(const Subject& subject, const std::string& typed, ConversionError code) {
+  return EngineFailure(subject, {code, UnreachableFailure(typed)});
 }
 
 // The output directory as a full path; nothing where it cannot be expanded, and then each file
@@ -171,9 +171,9 @@ FileReport Convert(const std::string& file, const std::optional<std::string>& fu
                    ConvertBatch& batch) {
   const BatchRequest& request = batch.Request();
   const std::optional<std::string>& outputDirectory = batch.OutputDirectory();
-  if (!fullPath) return Unreachable({file}, file);
+  if (!fullPath) return Unreachable({file}, file, ceCannotOpen);
   if (request.outputDirectory && !outputDirectory) {
-    return Unreachable({file, *fullPath}, *request.outputDirectory);
+    return Unreachable({file, *fullPath}, *request.outputDirectory, ceIoError);
   }
   std::string destination = DestinationFor(*fullPath, outputDirectory);
   Subject subject{file,
@@ -197,7 +197,7 @@ FileReport Play(DirectorySnapshot& directories, const std::string& file,
                 const BatchRequest& request) {
   std::optional<std::string> path =
       file == kStandardInput ? file : FullPathOf(directories, file, CurrentDirectory());
-  if (!path) return Unreachable({file}, file);
+  if (!path) return Unreachable({file}, file, ceCannotOpen);
   ConversionResult<std::optional<SoundImage>> image = ImageOf(directories, *path, request);
   if (!image) return EngineFailure({file, *path}, image.Error());
   // Nothing comes back, without an error, for a sound too short to be worth playing.

@@ -1,5 +1,6 @@
 #include "batch_conversion.h"
 
+#include "platform/directories/case_path.h"
 #include "prepared_conversion.h"
 #include "wave_header.h"
 
@@ -67,7 +68,7 @@ BatchFileOutcome ConvertBatchFile(DirectorySnapshot& directories, const std::str
   }
   bool writtenBefore = WrittenBefore(conversion, ledger);
   bool exists = place && (place->exists || (rules.dryRun && writtenBefore));
-  if (rules.noClobber && exists) return OutputExists{place->entry};
+  if (rules.noClobber && exists) return OutputExists{StoredSpelling(directories, place->entry)};
   if (writtenBefore) return OutputWrittenBefore{place->entry};
   conversion.replaceNothing = rules.noClobber;
   if (place) {

@@ -236,14 +236,26 @@ TEST_F(CliTest, DotDotAfterALinkConvertsTheFileTheSystemWouldOpen) {
             (std::vector<std::string>{"BELL.WAV", "bell.raw", "link", "loop"}));
 }
 
-TEST_F(CliTest, ARelativeNameFailsOnceTheCurrentDirectoryIsGone) {
-  fs::create_directory(dir / "gone");
-  std::string command = "cd '" + (dir / "gone").string() + "' && rmdir ../gone && '" +
-                        QUAVERMILL_CLI + "' convert bell.raw 2>'" + (logs / "err").string() + "'";
-  int raw = std::system(command.c_str());
-  EXPECT_EQ(WEXITSTATUS(raw), 1);
-  EXPECT_EQ(ReadText(logs / "err"),
-            "quavermill-cli: bell.raw: Unable to Open Sound File: No such file or directory\n");
+// A relative source fails as a file that cannot be opened, a relative output directory as the
+// place that cannot be written, as it does wherever else it is missing; nothing is written.
+TEST_F(CliTest, RelativeNamesFailOnceTheCurrentDirectoryIsGone) {
+  WriteFile(dir / "bell.raw", PatternBytes(100));
+  std::string bell = (dir / "bell.raw").string();
+  const std::pair<std::string, std::string> cases[] = {
+      {"convert bell.raw", "bell.raw: Unable to Open Sound File: No such file or directory"},
+      {"convert -o out '" + bell + "'", bell + ": File I/O Error: out: No such file or directory"},
+  };
+  for (const auto& [arguments, message] : cases) {
+    SCOPED_TRACE(arguments);
+    fs::create_directory(dir / "gone");
+    std::string command = "cd '" + (dir / "gone").string() + "' && rmdir ../gone && '" +
+                          QUAVERMILL_CLI + "' " + arguments + " 2>'" + (logs / "err").string() +
+                          "'";
+    int raw = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    EXPECT_EQ(ReadText(logs / "err"), "quavermill-cli: " + message + "\n");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"bell.raw"}));
+  }
 }
 
 // A size limit makes that one file fail; the rest of the batch is still done.
@@ -412,7 +424,7 @@ TEST_F(CliTest, NoClobberOnACaseFoldingFileSystemWritesNewOutputsAndKeepsOldOnes
       Run(CliRun{.arguments = "convert -n -v new.raw old.raw", .directory = fat.path()});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "'new.raw' -> 'NEW.WAV'\n");
-  EXPECT_EQ(result.err, "quavermill-cli: old.raw: skipped: OLD.WAV exists\n");
+  EXPECT_EQ(result.err, "quavermill-cli: old.raw: skipped: old.wav exists\n");
   EXPECT_EQ(ReadFile(fat.path() / "NEW.WAV"),
             Concat(ExpectedHeader(100, 22000), PatternBytes(100, 1)));
   EXPECT_EQ(ReadFile(fat.path() / "old.wav"), PatternBytes(7, 3));
@@ -629,7 +641,6 @@ struct OwnOutputCase {
   std::string arguments;
   std::string out, err;
   std::vector<Output> written;
-  bool spellsOtherwise = false;  // a directory typed in another case, which only folding finds
 };
 const OwnOutputCase kOwnOutputCases[] = {
     {"two sources of one output in their directory",
@@ -661,15 +672,13 @@ const OwnOutputCase kOwnOutputCases[] = {
      "a/bell.raw A/Bell.Snd",
      "'a/bell.raw' -> 'a/BELL.WAV'\n",
      "quavermill-cli: will not overwrite just-created 'A/BELL.WAV' with 'A/Bell.Snd'\n",
-     {{"a/BELL.WAV", "a/bell.raw"}},
-     true},
+     {{"a/BELL.WAV", "a/bell.raw"}}},
     {"the output directory spelled otherwise",
      {"a/x.raw", "b/X.RAW"},
      "-o OUT a/x.raw b/X.RAW",
      "'a/x.raw' -> 'OUT/X.WAV'\n",
      "quavermill-cli: will not overwrite just-created 'OUT/X.WAV' with 'b/X.RAW'\n",
-     {{"out/X.WAV", "a/x.raw"}},
-     true},
+     {{"out/X.WAV", "a/x.raw"}}},
     {"a repeated source is still converted once, and no-clobber still skips",
      {"bell.raw", "bell.snd"},
      "-n bell.raw ./bell.raw bell.snd",
@@ -692,7 +701,6 @@ void CliTest::ExpectOwnOutputsKept(const fs::path& root, bool foldsCase) {
     return folded;
   };
   for (const OwnOutputCase& c : kOwnOutputCases) {
-    if (c.spellsOtherwise && !foldsCase) continue;
     SCOPED_TRACE(c.name);
     for (const auto& entry : fs::directory_iterator(root)) fs::remove_all(entry.path());
     fs::create_directories(root / "out");

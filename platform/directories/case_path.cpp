@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "directory_snapshot.h"
+#include "platform/text/ascii_case.h"
 #include "platform/text/path_parts.h"
 
 namespace quavermill {
@@ -99,6 +100,21 @@ Result<CreationPath> FindCreationPath(DirectorySnapshot& snapshot, const std::st
   }
   if (!search.entry) return CreationPath{Join(directory, name), false};
   return CreationPath{Join(directory, *search.entry), true};
+}
+
+std::string StoredSpelling(DirectorySnapshot& snapshot, const std::string& path) {
+  std::string directory = DirectoryOf(path);
+  std::string_view name = NameOf(path);
+  std::shared_ptr<const std::vector<DirectoryEntry>> entries = snapshot.Entries(directory);
+  if (!entries) return path;
+  const DirectoryEntry* stored = nullptr;
+  for (const DirectoryEntry& entry : *entries) {
+    if (entry.name == name) return path;
+    if (!EqualIgnoringAsciiCase(entry.name, name)) continue;
+    if (stored) return path;
+    stored = &entry;
+  }
+  return stored ? Join(directory, stored->name) : path;
 }
 
 PathEntry LookUpEntry(DirectorySnapshot& snapshot, const std::string& path) {

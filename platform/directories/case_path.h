@@ -31,6 +31,12 @@ struct CreationPath {
 };
 Result<CreationPath> FindCreationPath(DirectorySnapshot& snapshot, const std::string& path);
 
+// The existing entry's path with its name as its directory stores it. A directory that folds case
+// itself (FAT, exFAT) opens a file by any spelling of its name, so that the path found above keeps
+// the spelling asked for; the user is told of the one stored. The path as given where no single
+// entry answers to it.
+std::string StoredSpelling(DirectorySnapshot& snapshot, const std::string& path);
+
 // What the path names, found as above, with a link in its last component not followed: what ".."
 // after it steps back over, as the system walks a path.
 struct PathEntry {
