@@ -13,6 +13,7 @@
 #include "platform/directories/current_directory.h"
 #include "platform/directories/directory_snapshot.h"
 #include "platform/sound/sound_output.h"
+#include "progress_line.h"
 #include "shell_quoting.h"
 #include "shown_paths.h"
 #include "standard_streams.h"
@@ -98,13 +99,15 @@ std::optional<std::string> OutputDirectoryOf(DirectorySnapshot& directories,
 class ConvertBatch final : public BatchLedger {
  public:
   ConvertBatch(DirectorySnapshot& directories, const BatchRequest& request,
-               std::optional<std::string> outputDirectory, BatchSources sources)
+               std::optional<std::string> outputDirectory, BatchSources sources,
+               std::atomic<std::int64_t>* copiedBytes)
       : m_directories(directories),
         m_request(request),
         m_outputDirectory(std::move(outputDirectory)),
         m_sources(std::move(sources)),
         m_outputs(directories),
-        m_rules{request.sampleRate, EncodingOf(request), request.noClobber, request.dryRun} {}
+        m_rules{request.sampleRate, EncodingOf(request), request.noClobber, request.dryRun,
+                copiedBytes} {}
 
   DirectorySnapshot& Directories() { return m_directories; }
   const BatchRequest& Request() const { return m_request; }
@@ -206,6 +209,23 @@ FileReport Play(DirectorySnapshot& directories, const std::string& file,
   return Done();
 }
 
+// What became of the file, told as it is told without threads or progress.
+void Tell(const std::string& file, const FileReport& outcome, std::ostream& output,
+          std::ostream& errors) {
+  if (outcome.repeated) {
+    errors << "quavermill-cli: warning: source file " << ShellQuoted(file)
+           << " specified more than once\n";
+  }
+  if (outcome.written) {
+    output << ShellQuoted(file) << " -> " << ShellQuoted(*outcome.written) << '\n';
+  }
+  if (outcome.message) {
+    errors << "quavermill-cli: ";
+    if (!outcome.ofTheCommand) errors << QuotedIfUnprintable(file) << ": ";
+    errors << *outcome.message << '\n';
+  }
+}
+
 }  // namespace
 
 int RunBatch(const BatchRequest& request, std::ostream& output, std::ostream& errors) {
@@ -217,27 +237,29 @@ int RunBatch(const BatchRequest& request, std::ostream& output, std::ostream& er
   std::vector<std::optional<std::string>> fullPaths;
   std::optional<std::string> current = converting ? CurrentDirectory() : std::nullopt;
   if (converting) fullPaths = FullPathsOf(directories, request, current);
+  std::optional<ProgressLine> progress;
+  if (request.progress) progress.emplace(errors, request.files.size());
   ConvertBatch batch(directories, request,
                      converting ? OutputDirectoryOf(directories, request, current) : std::nullopt,
-                     converting ? SourcesOf(directories, request, fullPaths) : BatchSources());
+                     converting ? SourcesOf(directories, request, fullPaths) : BatchSources(),
+                     progress ? &progress->Bytes() : nullptr);
   int status = 0;
   for (std::size_t i = 0; i < request.files.size(); ++i) {
     const std::string& file = request.files[i];
     FileReport outcome =
         converting ? Convert(file, fullPaths[i], batch) : Play(directories, file, request);
     if (outcome.failed) status = 1;
-    if (outcome.repeated) {
-      errors << "quavermill-cli: warning: source file " << ShellQuoted(file)
-             << " specified more than once\n";
+    if (!progress) {
+      Tell(file, outcome, output, errors);
+      continue;
     }
-    if (outcome.written) {
-      output << ShellQuoted(file) << " -> " << ShellQuoted(*outcome.written) << '\n';
-    }
-    if (outcome.message) {
-      errors << "quavermill-cli: ";
-      if (!outcome.ofTheCommand) errors << QuotedIfUnprintable(file) << ": ";
-      errors << *outcome.message << '\n';
-    }
+    progress->FileDone();
+    // The line is drawn on the terminal that standard output may share: what is told there must
+    // be out before the line comes back.
+    progress->Around([&] {
+      Tell(file, outcome, output, errors);
+      output.flush();
+    });
   }
   return status;
 }

@@ -29,6 +29,8 @@ const char* const kUsage =
     "                      report what would be skipped or fail, and write nothing\n"
     "  -c, --stdout        convert: write the one FILE's WAVE file to standard\n"
     "                      output, which must not be a terminal\n"
+    "      --progress      convert: show the files done, the bytes written and their\n"
+    "                      rate on one line of standard error, cleared at the end\n"
     "  -h, --help          display this help and exit\n"
     "      --version       output version information and exit\n"
     "\n"
@@ -54,11 +56,17 @@ namespace {
 constexpr std::int32_t kDefaultRate = 22000;
 
 const option kOptions[] = {
-    {"rate", required_argument, nullptr, 'r'},   {"signed", no_argument, nullptr, 's'},
-    {"output", required_argument, nullptr, 'o'}, {"no-clobber", no_argument, nullptr, 'n'},
-    {"verbose", no_argument, nullptr, 'v'},      {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},      {"dry-run", no_argument, nullptr, 'D'},
-    {"stdout", no_argument, nullptr, 'c'},       {nullptr, 0, nullptr, 0},
+    {"rate", required_argument, nullptr, 'r'},
+    {"signed", no_argument, nullptr, 's'},
+    {"output", required_argument, nullptr, 'o'},
+    {"no-clobber", no_argument, nullptr, 'n'},
+    {"verbose", no_argument, nullptr, 'v'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"dry-run", no_argument, nullptr, 'D'},
+    {"stdout", no_argument, nullptr, 'c'},
+    {"progress", no_argument, nullptr, 'P'},
+    {nullptr, 0, nullptr, 0},
 };
 
 // The long options that the name typed stands for, as getopt_long takes them: the one spelled so,
@@ -157,6 +165,9 @@ CommandLine ParseBatch(BatchRequest::Action action, std::vector<std::string> arg
       case 'c':
         request.toStandardOutput = true;
         break;
+      case 'P':
+        request.progress = true;
+        break;
       default:
         return Misuse(found, argv[static_cast<std::size_t>(optind - 1)]);
     }
@@ -171,6 +182,7 @@ CommandLine ParseBatch(BatchRequest::Action action, std::vector<std::string> arg
   }
   if (action == BatchRequest::Action::Play) {
     if (request.toStandardOutput) return UsageError{"--stdout is for convert"};
+    if (request.progress) return UsageError{"--progress is for convert"};
     return request;
   }
   return ToStandardOutput(std::move(request), convertOnly);

@@ -18,6 +18,7 @@ struct BatchRequest {
   bool verbose = false;                             // --verbose
   bool dryRun = false;                              // --dry-run
   bool toStandardOutput = false;                    // --stdout, or convert's FILE "-"
+  bool progress = false;                            // --progress
 };
 
 struct HelpRequest {};

@@ -71,6 +71,7 @@ BatchFileOutcome ConvertBatchFile(DirectorySnapshot& directories, const std::str
   if (rules.noClobber && exists) return OutputExists{StoredSpelling(directories, place->entry)};
   if (writtenBefore) return OutputWrittenBefore{place->entry};
   conversion.replaceNothing = rules.noClobber;
+  conversion.copiedBytes = rules.copiedBytes;
   if (place) {
     if (std::optional<std::string> source = SourceReplacedBy(*place, ledger)) {
       return WouldReplaceSource{conversion.destination, std::move(*source)};

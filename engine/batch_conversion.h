@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,6 +49,7 @@ struct BatchRules {
   SampleEncoding encoding;
   bool noClobber;  // an output that exists is left alone, and so is one that appears meanwhile
   bool dryRun;     // decided as a real run decides, up to the write, which it only rehearses
+  std::atomic<std::int64_t>* copiedBytes = nullptr;  // every byte written is added here, if given
 };
 
 // The output's entry was written (or would be, in a dry run).

@@ -17,7 +17,7 @@ _quavermill_cli() {
   fi
   local command=${COMP_WORDS[1]} options='--rate --signed' flags=s
   case $command in
-    convert) options+=' --output --no-clobber --verbose --dry-run --stdout' flags+=nvc ;;
+    convert) options+=' --output --no-clobber --verbose --dry-run --stdout --progress' flags+=nvc ;;
     play) ;;
     *) return ;;
   esac

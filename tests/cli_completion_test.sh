@@ -50,6 +50,8 @@ check offered 'out' convert -o ''
 check offered 'out' convert -vo ''
 check offered '--dry-run' convert --d
 check offered '--stdout' convert --st
+check offered '--progress' convert --pr
+check offered '' play --pr
 check offered '' play --st
 check offered '11000' convert -cr 1
 check offered '--help' play --h

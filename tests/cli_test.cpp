@@ -48,9 +48,49 @@ struct CliRun {
   std::string feed = {};                     // a command whose output is piped into the program
 };
 
+// What a run on a pseudo-terminal showed there, standard error's and (unless sent elsewhere)
+// standard output's bytes as the terminal got them.
+struct TerminalRun {
+  int status;
+  std::string shown;
+};
+
 // Runs the built quavermill-cli in the test's directory, as a shell would start it.
 class CliTest : public testing::Test {
  protected:
+  // Runs quavermill-cli with the arguments in the test's directory on a terminal of its own, its
+  // standard input from `input` and its standard output to `output`, or the terminal where empty.
+  TerminalRun RunOnTerminal(const std::vector<std::string>& arguments, const fs::path& input = {},
+                            const fs::path& output = {}) {
+    std::vector<char*> argv = {const_cast<char*>(QUAVERMILL_CLI)};
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    int terminal = -1;
+    pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+      if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+      if (!input.empty()) ::dup2(::open(input.c_str(), O_RDONLY), STDIN_FILENO);
+      if (!output.empty()) {
+        ::dup2(::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
+      }
+      ::execv(QUAVERMILL_CLI, argv.data());
+      ::_exit(127);
+    }
+    TerminalRun run{-1, {}};
+    if (pid < 0) return run;
+    char buffer[4096];
+    // The terminal reports EIO once the program and every copy of its end have gone.
+    for (ssize_t count; (count = ::read(terminal, buffer, sizeof buffer)) > 0;) {
+      run.shown.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(terminal);
+    int raw = 0;
+    ::waitpid(pid, &raw, 0);
+    run.status = WEXITSTATUS(raw);
+    return run;
+  }
+
   pid_t Start(const CliRun& run) {
     std::string out = run.standardOutput.empty() ? (logs / "out").string() : run.standardOutput;
     fs::path directory = run.directory.empty() ? dir.path() : run.directory;
@@ -1128,6 +1168,7 @@ TEST_F(CliTest, OptionMisuseIsToldAsGnuToolsTellIt) {
        "invalid option -- ''$'\\033'"},
       {"the options of convert given to play", "play --dry-run bell.raw",
        "--output, --no-clobber, --verbose and --dry-run are for convert"},
+      {"progress asked of play", "play --progress bell.raw", "--progress is for convert"},
   };
   for (const Case& c : cases) {
     CliResult result = Run(c.arguments);
@@ -1477,29 +1518,83 @@ TEST_F(CliTest, StandardOutputTakesOneWaveFileAndNoTerminalTakesAny) {
     EXPECT_EQ(result.out, "") << arguments;
   }
 
-  int input = ::open((dir / "bell.raw").c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(input, 0);
-  int terminal = -1;
-  pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::dup2(input, STDIN_FILENO);
-    ::execl(QUAVERMILL_CLI, QUAVERMILL_CLI, "convert", "-", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(input);
-  std::string shown;
-  char buffer[256];
-  for (ssize_t count; (count = ::read(terminal, buffer, sizeof buffer)) > 0;) {
-    shown.append(buffer, static_cast<std::size_t>(count));
-  }
-  ::close(terminal);
-  int raw = 0;
-  ::waitpid(pid, &raw, 0);
-  EXPECT_EQ(WEXITSTATUS(raw), 2);
-  EXPECT_EQ(shown,
+  TerminalRun run = RunOnTerminal({"convert", "-"}, dir / "bell.raw");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.shown,
             "quavermill-cli: WAVE data not written to a terminal\r\nTry 'quavermill-cli --help' "
             "for more information.\r\n");
+}
+
+// What a terminal shows of a run: the lines ended, and the line left under the cursor, each as it
+// reads once carriage returns have drawn over it; and every state the line was in when a carriage
+// return took the cursor back.
+struct Screen {
+  std::vector<std::string> lines;
+  std::string last;
+  std::vector<std::string> drawn;
+};
+Screen ScreenOf(const std::string& shown) {
+  auto trimmed = [](std::string line) { return line.erase(line.find_last_not_of(' ') + 1); };
+  Screen screen;
+  std::string line;
+  std::size_t column = 0;
+  for (char c : shown) {
+    if (c == '\r') {
+      screen.drawn.push_back(trimmed(line));
+      column = 0;
+    } else if (c == '\n') {
+      screen.lines.push_back(trimmed(line));
+      line.clear();
+      column = 0;
+    } else {
+      if (column < line.size())
+        line[column] = c;
+      else
+        line.push_back(c);
+      ++column;
+    }
+  }
+  screen.last = trimmed(line);
+  return screen;
+}
+
+bool AnyBegins(const std::vector<std::string>& states, const std::string& start) {
+  return std::any_of(states.begin(), states.end(),
+                     [&](const std::string& state) { return state.starts_with(start); });
+}
+
+// The line shows the files done and the bytes written after each file, on a terminal that standard
+// output shares or not; every -v line and error reads as without it, and the line is gone at the
+// end.
+TEST_F(CliTest, ProgressShowsFilesAndBytesAndLeavesTheLinesAsTheyWere) {
+  WriteFile(dir / "bell.raw", PatternBytes(100));
+  WriteFile(dir / "long.raw", PatternBytes(std::size_t{3} << 20));
+  const std::vector<std::string> arguments = {"convert",  "-v",       "--progress",
+                                              "bell.raw", "long.raw", "missing.raw"};
+  const std::string verbose = "'bell.raw' -> 'BELL.WAV'\n'long.raw' -> 'LONG.WAV'\n";
+  const std::string error =
+      "quavermill-cli: missing.raw: Unable to Open Sound File: No such file or directory";
+  for (bool sharesTheTerminal : {true, false}) {
+    SCOPED_TRACE(sharesTheTerminal ? "one terminal" : "standard output to a file");
+    fs::remove(dir / "BELL.WAV");
+    fs::remove(dir / "LONG.WAV");
+    TerminalRun run = RunOnTerminal(arguments, {}, sharesTheTerminal ? "" : logs / "out");
+    EXPECT_EQ(run.status, 1);
+    Screen screen = ScreenOf(run.shown);
+    std::vector<std::string> expected = {error};
+    if (sharesTheTerminal)
+      expected = {"'bell.raw' -> 'BELL.WAV'", "'long.raw' -> 'LONG.WAV'", error};
+    EXPECT_EQ(screen.lines, expected);
+    if (!sharesTheTerminal) {
+      EXPECT_EQ(ReadText(logs / "out"), verbose);
+    }
+    EXPECT_EQ(screen.last, "");
+    for (const char* state : {"0/3 files, 0 B, ", "1/3 files, 144 B, ", "2/3 files, 3.0 MiB, ",
+                              "3/3 files, 3.0 MiB, "}) {
+      EXPECT_TRUE(AnyBegins(screen.drawn, state)) << state;
+    }
+  }
+  EXPECT_EQ(ReadFile(dir / "LONG.WAV").size(), (std::size_t{3} << 20) + 44);
 }
 
 // A reader that has had enough ends the program as it ends any writer of a pipeline: by SIGPIPE,

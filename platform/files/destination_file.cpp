@@ -221,6 +221,7 @@ Outcome DestinationFile::Write(std::span<const std::byte> bytes) {
     ssize_t count = ActiveFileCalls().write(m_fd.Get(), bytes.data(), bytes.size());
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) return FailureOf(m_finalPath, errno);
+    Count(count);
     bytes = bytes.subspan(static_cast<std::size_t>(count));
   }
   return {};

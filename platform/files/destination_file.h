@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -42,6 +43,12 @@ class DestinationFile {
   void Reserve(std::int64_t length);
   // Done only when every byte was written.
   Outcome Write(std::span<const std::byte> bytes);
+  // Adds every byte that reaches the file from now on to `counter`, which another thread may read.
+  void CountInto(std::atomic<std::int64_t>* counter) { m_counted = counter; }
+  // Bytes put into the file by its descriptor, past Write.
+  void Count(std::int64_t bytes) {
+    if (m_counted) *m_counted += bytes;
+  }
   // Puts the written file in the destination's place; on failure the destination is as it was.
   Outcome Commit();
   // Commit then fails rather than replace an entry that someone else made meanwhile.
@@ -61,6 +68,7 @@ class DestinationFile {
   // of anything else, the listing must be read again.
   bool m_keepsListedKind = true;
   bool m_mayReplace = true;
+  std::atomic<std::int64_t>* m_counted = nullptr;
 };
 
 }  // namespace quavermill

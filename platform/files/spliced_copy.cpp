@@ -70,6 +70,7 @@ SpliceResult SpliceBytes(SourceFile& source, DestinationFile& destination, std::
       ssize_t drained = Splice(pipe->readEnd.Get(), nullptr, destination.Fd(), left);
       if (drained < 0 && Refuses(errno)) return refused();
       if (drained <= 0) return {SpliceOutcome::Failed, FailureOf(destination.Path(), errno)};
+      destination.Count(drained);
       left -= drained;
       moved += drained;
     }
