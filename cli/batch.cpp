@@ -254,6 +254,9 @@ int RunBatch(const BatchRequest& request, std::ostream& output, std::ostream& er
       continue;
     }
     progress->FileDone();
+    // A file with nothing to tell leaves the line to its next tick: a batch of many small files
+    // is not slowed by drawing it for each.
+    if (!outcome.repeated && !outcome.written && !outcome.message) continue;
     // The line is drawn on the terminal that standard output may share: what is told there must
     // be out before the line comes back.
     progress->Around([&] {
