@@ -1,5 +1,6 @@
 #include "wave_header.h"
 
+#include <cassert>
 #include <cstddef>
 #include <span>
 
@@ -18,14 +19,11 @@ void PutTag(std::span<std::byte> bytes, std::size_t offset, const char (&tag)[5]
   for (std::size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<std::byte>(tag[i]);
 }
 
-void PutLittleEndian16(std::span<std::byte> bytes, std::size_t offset, std::uint16_t value) {
-  bytes[offset] = static_cast<std::byte>(value & 0xFF);
-  bytes[offset + 1] = static_cast<std::byte>(value >> 8);
-}
-
 }  // namespace
 
 void BuildWaveHeader(std::int32_t dataLength, std::int32_t sampleRate, WaveHeader& header) {
+  // A longer one would wrap the RIFF size round to a small number: a header that lies.
+  assert(dataLength >= 0 && dataLength <= kMaxWaveDataLength);
   std::span<std::byte> bytes = std::as_writable_bytes(std::span(header.bytes));
   auto length = static_cast<std::uint32_t>(dataLength);
   auto rate = static_cast<std::uint32_t>(sampleRate);

@@ -27,9 +27,21 @@ inline constexpr std::size_t kWaveHeaderSize = 44;
 // The RIFF size counts every byte after its own field, so it is the sample count plus these.
 inline constexpr std::uint32_t kHeaderBytesAfterRiffSize = kWaveHeaderSize - (kRiffSizeOffset + 4);
 
+constexpr void PutLittleEndian(std::span<std::byte> bytes, std::size_t offset, std::size_t width,
+                               std::uint32_t value) {
+  for (std::size_t i = 0; i < width; ++i) {
+    bytes[offset + i] = static_cast<std::byte>(value >> (8 * i));
+  }
+}
+
 constexpr void PutLittleEndian32(std::span<std::byte> bytes, std::size_t offset,
                                  std::uint32_t value) {
-  for (std::size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<std::byte>(value >> (8 * i));
+  PutLittleEndian(bytes, offset, 4, value);
+}
+
+constexpr void PutLittleEndian16(std::span<std::byte> bytes, std::size_t offset,
+                                 std::uint16_t value) {
+  PutLittleEndian(bytes, offset, 2, value);
 }
 
 constexpr std::uint32_t GetLittleEndian(std::span<const std::byte> bytes, std::size_t offset,
