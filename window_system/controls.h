@@ -128,7 +128,8 @@ class ListBox : public QListView, public Notifier {
   int count() const { return m_entries.rowCount(); }
   // An entry as it was given, in UTF-8.
   const std::string& Entry(int row) const { return m_entries.At(row); }
-  // Where the entry is shown, in the viewport.
+  // Where the entry is shown, in the viewport: for the tests, which click on a row where a person
+  // would.
   QRect EntryRect(int row) const { return visualRect(m_entries.index(row)); }
   // The selected entry's index, or -1: Qt's "current" entry is not a selection.
   int SelectedIndex() const;

@@ -32,6 +32,8 @@ void CheckDlgButton(QWidget* window, int id, unsigned check);
 
 // At most bufferSize - 1 characters of the text, as the caller's buffer would hold them.
 std::string GetWindowText(QWidget* control, int bufferSize);
+// The window reads its controls through GetWindowText; the tests read them by their ids, as a
+// dialog's code would.
 std::string GetDlgItemText(QWidget* window, int id, int bufferSize);
 // A text set so leaves an edit field not modified; the field still reports the change.
 void SetWindowText(QWidget* control, const std::string& text);

@@ -10,6 +10,12 @@
 
 namespace quavermill {
 
+// The entry of the directory ("" is the current one) that a name means.
+struct NameSearch {
+  bool directoryFound;  // the directory exists as spelled
+  std::optional<std::string> entry;
+};
+
 // One snapshot of one directory serves both the listings and the case-insensitive resolver, so
 // that the two can never disagree and a directory is read once for both. It is kept while it
 // provably is the directory as it is now: on a file system that keeps a directory's times and
@@ -19,13 +25,6 @@ namespace quavermill {
 // (so that a change straight after the read cannot carry the same times) while its times, size
 // and link count stay as they were. Any other change makes the next use read afresh, but for a
 // batch's look-ups where the kernel gives no notices: see NoteNewEntry.
-
-// The entry of the directory ("" is the current one) that a name means.
-struct NameSearch {
-  bool directoryFound;  // the directory exists as spelled
-  std::optional<std::string> entry;
-};
-
 // Owned by whoever looks into directories (a batch, a window) and passed to every look-up it
 // makes, so that the listings and the resolver share what they have read.
 class DirectorySnapshot {

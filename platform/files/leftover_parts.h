@@ -11,11 +11,7 @@ namespace quavermill {
 // process id, and the writer holds a lock on it for as long as it lives, so that a later run can
 // tell a part whose writer is gone from one still being written.
 
-// A fresh hidden name for a part of this process in the directory ("" is the current one).
-std::string NewPartPath(const std::string& directory);
-
-// Whether the name is one of this process's parts.
-bool IsOwnPart(std::string_view name);
+// The parts' names are those of platform/text/part_names.h, included here for their writers.
 
 // Marks the part as being written, for as long as the descriptor (or a copy of it) stays open.
 void HoldPart(int fd);
