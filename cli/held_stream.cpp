@@ -56,7 +56,7 @@ Result<HeldStream> HeldStream::Read(int fd, std::int64_t limit) {
     if (count == 0) return held;
     auto bytes = std::span(piece).first(static_cast<std::size_t>(count));
     held.m_length += count;
-    if (held.m_length > limit) return Failure{{}, "too long for a WAVE file"};
+    if (held.m_length > limit) return held;
     std::size_t room = kMemoryBound - std::min(kMemoryBound, held.m_memory.size());
     std::size_t kept = std::min(room, bytes.size());
     std::span<std::byte> memorised = bytes.first(kept);

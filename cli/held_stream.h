@@ -16,7 +16,8 @@ namespace quavermill {
 // temporary file, which nothing is left of whatever ends the program.
 class HeldStream {
  public:
-  // Fails on a read error, or once more than `limit` bytes have come.
+  // Fails on a read error. Stops reading once more than `limit` bytes have come, its Length()
+  // then beyond the limit.
   static Result<HeldStream> Read(int fd, std::int64_t limit);
 
   std::int64_t Length() const { return m_length; }

@@ -40,21 +40,17 @@ bool BeginsWithHeader(const HeldStream& held) {
 
 ConversionResult<StreamSamples> ReadStandardInput(SampleEncoding encoding) {
   auto header = static_cast<std::int64_t>(kWaveHeaderSize);
+  // Read no further than a header-bearing stream's longest: past it, either kind is too long.
   Result<HeldStream> held = HeldStream::Read(STDIN_FILENO, kMaxWaveDataLength + header);
-  if (!held) {
-    ConversionError code =
-        held.Error().reason == "too long for a WAVE file" ? ceIoError : ceCannotOpen;
-    return ConversionFailure{code, held.Error()};
-  }
-  std::int64_t length = held->Length();
-  if (BeginsWithHeader(*held)) {
-    return StreamSamples{std::move(*held), header, std::max<std::int64_t>(length - header, 0),
-                         false};
-  }
+  if (!held) return ConversionFailure{ceCannotOpen, held.Error()};
+  bool wave = BeginsWithHeader(*held);
+  std::int64_t offset = wave ? header : 0;
+  std::int64_t length = std::max<std::int64_t>(held->Length() - offset, 0);
   if (length > kMaxWaveDataLength) {
     return ConversionFailure{ceIoError, {{}, "too long for a WAVE file"}};
   }
-  return StreamSamples{std::move(*held), 0, length, encoding == SampleEncoding::Signed};
+  return StreamSamples{std::move(*held), offset, length,
+                       !wave && encoding == SampleEncoding::Signed};
 }
 
 void Flip(std::span<std::byte> samples) {

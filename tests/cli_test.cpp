@@ -1491,6 +1491,18 @@ TEST_F(CliTest, ConvertsBetweenStandardInputAndOutput) {
   }
 }
 
+// A stream longer than a WAVE file's header can count fails as such a file does, with nothing
+// written: the length is known only at its end, and the header would disagree with the data.
+TEST_F(CliTest, AStreamTooLongForTheHeaderFailsAsAFileDoes) {
+  CliResult result =
+      Run(CliRun{.arguments = "convert -r 8000 -",
+                 .feed = "head -c " + std::to_string(std::int64_t{1} << 31) + " /dev/zero |"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "quavermill-cli: -: File I/O Error: too long for a WAVE file\n");
+  EXPECT_EQ(ReadFile(logs / "out"), std::vector<std::byte>{});
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{});
+}
+
 TEST_F(CliTest, PlaysStandardInput) {
   std::vector<std::byte> body = PatternBytes(500, 3);
   WriteFile(dir / "bell.wav", Concat(ExpectedHeader(500, 44100), body));
