@@ -1,10 +1,12 @@
 #include "batch.h"
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "batch_outputs.h"
 #include "batch_sources.h"
+#include "batch_writers.h"
 #include "engine/batch_conversion.h"
 #include "engine/conversion_failure.h"
 #include "engine/sound_image.h"
@@ -94,7 +96,20 @@ std::optional<std::string> OutputDirectoryOf(DirectorySnapshot& directories,
   return ExpandPathFrom(directories, *request.outputDirectory + "/", current);
 }
 
+FileReport ReportOf(const BatchFileOutcome& outcome, const Subject& subject,
+                    const BatchRequest& request);
+
 // What a convert command knows across its files.
+//
+// On more than one thread, each file is decided here, on the thread that runs the batch, in the
+// order of the files: every rule of the command asks what the files before it did (a source named
+// twice, an output written before, --no-clobber, a source never replaced, the guard name), and
+// DecideBatchFile asks them as one thread would. What a decided file then does asks nothing of the
+// others (its part made, the samples copied, put in place, both closed) and runs on the writers.
+// Where a write still under way could change what a file's preparation found (its source or its
+// output, by a name the resolver would take for one being written, or a source not found), the
+// writes under way end and are noted first: AwaitWritesAffecting. The reports come in the order
+// of the files, each once the files before it are done.
 class ConvertBatch final : public BatchLedger {
  public:
   ConvertBatch(DirectorySnapshot& directories, const BatchRequest& request,
@@ -128,6 +143,36 @@ class ConvertBatch final : public BatchLedger {
   std::optional<PlannedOutput> Planned(const std::string& path) override {
     return m_outputs.Planned(path);
   }
+  bool AwaitWritesAffecting(const std::string& sourcePath,
+                            const ConversionResult<PreparedConversion>& prepared) override {
+    if (!m_writers || m_writers->UnderWay() == 0) return false;
+    if (!m_outputs.UnderWayAffects(sourcePath, prepared)) return false;
+    while (m_writers->UnderWay() > 0) EndOneWrite();
+    return true;
+  }
+
+  // The threads to write on; none where the batch runs on this one alone.
+  void WriteOn(unsigned threads) { m_writers = std::make_unique<BatchWriters>(threads, m_rules); }
+  BatchWriters* Writers() { return m_writers.get(); }
+  void StartWrite(std::size_t index, PreparedConversion conversion, const Subject& subject) {
+    m_outputs.NoteUnderWay(conversion);
+    m_subjects.emplace(index, subject);
+    m_writers->Write(index, std::move(conversion));
+  }
+  // Waits for one write under way to end, notes it as one thread would have, and keeps its report
+  // for its turn.
+  void EndOneWrite() {
+    BatchWriters::Written written = m_writers->Next();
+    m_outputs.NoteEnded(written.conversion);
+    if (std::holds_alternative<OutputWritten>(written.outcome)) {
+      NoteBatchFileWritten(written.conversion, *this);
+    }
+    auto subject = m_subjects.find(written.index);
+    m_reports[written.index] = ReportOf(written.outcome, subject->second, m_request);
+    m_subjects.erase(subject);
+  }
+  // The reports of writes that have ended, by the file's place in the batch.
+  std::unordered_map<std::size_t, FileReport>& EndedReports() { return m_reports; }
 
  private:
   DirectorySnapshot& m_directories;
@@ -136,6 +181,9 @@ class ConvertBatch final : public BatchLedger {
   BatchSources m_sources;
   BatchOutputs m_outputs;
   BatchRules m_rules;
+  std::unique_ptr<BatchWriters> m_writers;
+  std::unordered_map<std::size_t, Subject> m_subjects;
+  std::unordered_map<std::size_t, FileReport> m_reports;
 };
 
 // What the user reads of what became of the file.
@@ -167,8 +215,9 @@ FileReport ReportOf(const BatchFileOutcome& outcome, const Subject& subject,
   return EngineFailure(subject, std::get<ConversionFailure>(outcome));
 }
 
-FileReport Convert(const std::string& file, const std::optional<std::string>& fullPath,
-                   ConvertBatch& batch) {
+// Nothing where the file is being written on another thread, and reported once it is done.
+std::optional<FileReport> Convert(std::size_t index, const std::string& file,
+                                  const std::optional<std::string>& fullPath, ConvertBatch& batch) {
   const BatchRequest& request = batch.Request();
   const std::optional<std::string>& outputDirectory = batch.OutputDirectory();
   if (!fullPath) return Unreachable({file}, file);
@@ -180,9 +229,17 @@ FileReport Convert(const std::string& file, const std::optional<std::string>& fu
                   *fullPath,
                   {request.outputDirectory.value_or(SplitPath(file).directory),
                    outputDirectory.value_or(SplitPath(*fullPath).directory)}};
-  return ReportOf(
-      ConvertBatchFile(batch.Directories(), *fullPath, destination, batch.Rules(), batch), subject,
-      request);
+  if (!batch.Writers()) {
+    return ReportOf(
+        ConvertBatchFile(batch.Directories(), *fullPath, destination, batch.Rules(), batch),
+        subject, request);
+  }
+  BatchFileDecision decided =
+      DecideBatchFile(batch.Directories(), *fullPath, destination, batch.Rules(), batch);
+  auto* conversion = std::get_if<PreparedConversion>(&decided);
+  if (!conversion) return ReportOf(std::get<BatchFileOutcome>(decided), subject, request);
+  batch.StartWrite(index, std::move(*conversion), subject);
+  return std::nullopt;
 }
 
 ConversionResult<std::optional<SoundImage>> ImageOf(DirectorySnapshot& directories,
@@ -206,6 +263,28 @@ FileReport Play(DirectorySnapshot& directories, const std::string& file,
   return Done();
 }
 
+// What the user reads of the file; whether it failed.
+bool Tell(const std::string& file, const FileReport& outcome, std::ostream& output,
+          std::ostream& errors) {
+  if (outcome.repeated) {
+    errors << "quavermill-cli: warning: source file " << ShellQuoted(file)
+           << " specified more than once\n";
+  }
+  if (outcome.written) {
+    output << ShellQuoted(file) << " -> " << ShellQuoted(*outcome.written) << '\n';
+  }
+  if (outcome.message) {
+    errors << "quavermill-cli: ";
+    if (!outcome.ofTheCommand) errors << QuotedIfUnprintable(file) << ": ";
+    errors << *outcome.message << '\n';
+  }
+  return outcome.failed;
+}
+
+// Files decided but not yet written, per thread that writes: enough that a thread never waits for
+// the next, few enough that the sources held open stay well within the descriptors a process has.
+constexpr std::size_t kUnderWayPerThread = 4;
+
 }  // namespace
 
 int RunBatch(const BatchRequest& request, std::ostream& output, std::ostream& errors) {
@@ -220,24 +299,31 @@ int RunBatch(const BatchRequest& request, std::ostream& output, std::ostream& er
   ConvertBatch batch(directories, request,
                      converting ? OutputDirectoryOf(directories, request, current) : std::nullopt,
                      converting ? SourcesOf(directories, request, fullPaths) : BatchSources());
+  // A dry run writes nothing that threads could share out.
+  bool threaded = converting && !request.dryRun && request.jobs > 1 && request.files.size() >= 2;
+  if (threaded) batch.WriteOn(request.jobs);
+  std::unordered_map<std::size_t, FileReport>& ended = batch.EndedReports();
   int status = 0;
+  std::size_t told = 0;
+  auto tellEnded = [&] {
+    for (auto next = ended.find(told); next != ended.end(); next = ended.find(++told)) {
+      if (Tell(request.files[told], next->second, output, errors)) status = 1;
+      ended.erase(next);
+    }
+  };
   for (std::size_t i = 0; i < request.files.size(); ++i) {
     const std::string& file = request.files[i];
-    FileReport outcome =
-        converting ? Convert(file, fullPaths[i], batch) : Play(directories, file, request);
-    if (outcome.failed) status = 1;
-    if (outcome.repeated) {
-      errors << "quavermill-cli: warning: source file " << ShellQuoted(file)
-             << " specified more than once\n";
+    while (threaded && batch.Writers()->UnderWay() >= kUnderWayPerThread * request.jobs) {
+      batch.EndOneWrite();
     }
-    if (outcome.written) {
-      output << ShellQuoted(file) << " -> " << ShellQuoted(*outcome.written) << '\n';
-    }
-    if (outcome.message) {
-      errors << "quavermill-cli: ";
-      if (!outcome.ofTheCommand) errors << QuotedIfUnprintable(file) << ": ";
-      errors << *outcome.message << '\n';
-    }
+    std::optional<FileReport> outcome =
+        converting ? Convert(i, file, fullPaths[i], batch) : Play(directories, file, request);
+    if (outcome) ended.emplace(i, std::move(*outcome));
+    tellEnded();
+  }
+  while (threaded && batch.Writers()->UnderWay() > 0) {
+    batch.EndOneWrite();
+    tellEnded();
   }
   return status;
 }
