@@ -119,6 +119,9 @@ bool BatchOutputs::UnderWayAffects(const std::string& sourcePath,
   std::optional<std::string> source = LooseKey(sourcePath);
   if (source && m_underWay.count(*source) > 0) return true;
   if (m_underWayReplacing.count(prepared->source) > 0) return true;
+  // A link at the output that leads nowhere yet may lead to a file being written.
+  const Result<DestinationPlace>& place = prepared->place;
+  if (place && place->exists && !place->Reached()) return true;
   for (const std::string& key : UnderWayKeys(*prepared)) {
     if (m_underWay.count(key) > 0) return true;
   }

@@ -46,7 +46,8 @@ class BatchOutputs {
   void NoteEnded(const PreparedConversion& conversion);
   // With writes under way: whether one of them could change what preparing a file from `sourcePath`
   // found: its source, or its output's place, may be a file being written, by a name the resolver
-  // would take for it, or the file being replaced; a source not found may be one not written yet.
+  // would take for it, or the file being replaced; a source not found, or a link at the output
+  // that leads nowhere, may lead to one not written yet.
   bool UnderWayAffects(const std::string& sourcePath,
                        const ConversionResult<PreparedConversion>& prepared);
 
