@@ -147,7 +147,7 @@ class ConvertBatch final : public BatchLedger {
                             const ConversionResult<PreparedConversion>& prepared) override {
     if (!m_writers || m_writers->UnderWay() == 0) return false;
     if (!m_outputs.UnderWayAffects(sourcePath, prepared)) return false;
-    while (m_writers->UnderWay() > 0) EndOneWrite();
+    EndWrites(m_writers->UnderWay());
     return true;
   }
 
@@ -159,17 +159,18 @@ class ConvertBatch final : public BatchLedger {
     m_subjects.emplace(index, subject);
     m_writers->Write(index, std::move(conversion));
   }
-  // Waits for one write under way to end, notes it as one thread would have, and keeps its report
-  // for its turn.
-  void EndOneWrite() {
-    BatchWriters::Written written = m_writers->Next();
-    m_outputs.NoteEnded(written.conversion);
-    if (std::holds_alternative<OutputWritten>(written.outcome)) {
-      NoteBatchFileWritten(written.conversion, *this);
+  // Waits for `count` writes under way to end (all, if fewer), notes each that has as one thread
+  // would have, and keeps its report for its turn.
+  void EndWrites(std::size_t count) {
+    for (BatchWriters::Written& written : m_writers->Ended(count)) {
+      m_outputs.NoteEnded(written.conversion);
+      if (std::holds_alternative<OutputWritten>(written.outcome)) {
+        NoteBatchFileWritten(written.conversion, *this);
+      }
+      auto subject = m_subjects.find(written.index);
+      m_reports.emplace(written.index, ReportOf(written.outcome, subject->second, m_request));
+      m_subjects.erase(subject);
     }
-    auto subject = m_subjects.find(written.index);
-    m_reports[written.index] = ReportOf(written.outcome, subject->second, m_request);
-    m_subjects.erase(subject);
   }
   // The reports of writes that have ended, by the file's place in the batch.
   std::unordered_map<std::size_t, FileReport>& EndedReports() { return m_reports; }
@@ -313,16 +314,16 @@ int RunBatch(const BatchRequest& request, std::ostream& output, std::ostream& er
   };
   for (std::size_t i = 0; i < request.files.size(); ++i) {
     const std::string& file = request.files[i];
-    while (threaded && batch.Writers()->UnderWay() >= kUnderWayPerThread * request.jobs) {
-      batch.EndOneWrite();
+    if (threaded && batch.Writers()->UnderWay() >= kUnderWayPerThread * request.jobs) {
+      batch.EndWrites(kUnderWayPerThread * request.jobs / 2);
     }
     std::optional<FileReport> outcome =
         converting ? Convert(i, file, fullPaths[i], batch) : Play(directories, file, request);
     if (outcome) ended.emplace(i, std::move(*outcome));
     tellEnded();
   }
-  while (threaded && batch.Writers()->UnderWay() > 0) {
-    batch.EndOneWrite();
+  if (threaded) {
+    batch.EndWrites(batch.Writers()->UnderWay());
     tellEnded();
   }
   return status;

@@ -13,7 +13,9 @@ namespace quavermill {
 
 // Threads that write a batch's decided conversions, each as a thread comes free, and hand back
 // every one with its outcome, in the order they end. Each conversion's source is closed on the
-// thread that wrote it, closing being a good part of a small file's cost.
+// thread that wrote it, closing being a good part of a small file's cost. A thread is woken only
+// when it sleeps, and the deciding thread only once as many have ended as it waits for: on a
+// virtual machine a wake-up costs as much as writing a small file.
 class BatchWriters {
  public:
   BatchWriters(unsigned threads, const BatchRules& rules);
@@ -28,8 +30,9 @@ class BatchWriters {
   };
 
   void Write(std::size_t index, PreparedConversion conversion);
-  // Waits for a write to end. Only while one is under way.
-  Written Next();
+  // Waits until `count` writes have ended (or all under way, if fewer), and gives every one that
+  // has.
+  std::deque<Written> Ended(std::size_t count);
   std::size_t UnderWay() const { return m_underWay; }
 
  private:
@@ -46,6 +49,8 @@ class BatchWriters {
   std::deque<Waiting> m_waiting;
   std::deque<Written> m_written;
   bool m_stopping = false;
+  std::size_t m_sleeping = 0;  // writers waiting for a conversion
+  std::size_t m_awaited = 0;   // ended writes the deciding thread waits for; none when it does not
   std::size_t m_underWay = 0;  // written to by the deciding thread only
   std::vector<std::thread> m_threads;
 };
