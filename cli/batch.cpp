@@ -1,10 +1,12 @@
 #include "batch.h"
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "batch_outputs.h"
 #include "batch_sources.h"
+#include "batch_writers.h"
 #include "engine/batch_conversion.h"
 #include "engine/conversion_failure.h"
 #include "engine/sound_image.h"
@@ -95,7 +97,20 @@ std::optional<std::string> OutputDirectoryOf(DirectorySnapshot& directories,
   return ExpandPathFrom(directories, *request.outputDirectory + "/", current);
 }
 
+FileReport ReportOf(const BatchFileOutcome& outcome, const Subject& subject,
+                    const BatchRequest& request);
+
 // What a convert command knows across its files.
+//
+// On more than one thread, each file is decided here, on the thread that runs the batch, in the
+// order of the files: every rule of the command asks what the files before it did (a source named
+// twice, an output written before, --no-clobber, a source never replaced, the guard name), and
+// DecideBatchFile asks them as one thread would. What a decided file then does asks nothing of the
+// others (its part made, the samples copied, put in place, both closed) and runs on the writers.
+// Where a write still under way could change what a file's preparation found (its source or its
+// output, by a name the resolver would take for one being written, or a source not found), the
+// writes under way end and are noted first: AwaitWritesAffecting. The reports come in the order
+// of the files, each once the files before it are done.
 class ConvertBatch final : public BatchLedger {
  public:
   ConvertBatch(DirectorySnapshot& directories, const BatchRequest& request,
@@ -131,6 +146,37 @@ class ConvertBatch final : public BatchLedger {
   std::optional<PlannedOutput> Planned(const std::string& path) override {
     return m_outputs.Planned(path);
   }
+  bool AwaitWritesAffecting(const std::string& sourcePath,
+                            const ConversionResult<PreparedConversion>& prepared) override {
+    if (!m_writers || m_writers->UnderWay() == 0) return false;
+    if (!m_outputs.UnderWayAffects(sourcePath, prepared)) return false;
+    EndWrites(m_writers->UnderWay());
+    return true;
+  }
+
+  // The threads to write on; none where the batch runs on this one alone.
+  void WriteOn(unsigned threads) { m_writers = std::make_unique<BatchWriters>(threads, m_rules); }
+  BatchWriters* Writers() { return m_writers.get(); }
+  void StartWrite(std::size_t index, PreparedConversion conversion, const Subject& subject) {
+    m_outputs.NoteUnderWay(conversion);
+    m_subjects.emplace(index, subject);
+    m_writers->Write(index, std::move(conversion));
+  }
+  // Waits for `count` writes under way to end (all, if fewer), notes each that has as one thread
+  // would have, and keeps its report for its turn.
+  void EndWrites(std::size_t count) {
+    for (BatchWriters::Written& written : m_writers->Ended(count)) {
+      m_outputs.NoteEnded(written.conversion);
+      if (std::holds_alternative<OutputWritten>(written.outcome)) {
+        NoteBatchFileWritten(written.conversion, *this);
+      }
+      auto subject = m_subjects.find(written.index);
+      m_reports.emplace(written.index, ReportOf(written.outcome, subject->second, m_request));
+      m_subjects.erase(subject);
+    }
+  }
+  // The reports of writes that have ended, by the file's place in the batch.
+  std::unordered_map<std::size_t, FileReport>& EndedReports() { return m_reports; }
 
  private:
   DirectorySnapshot& m_directories;
@@ -139,6 +185,9 @@ class ConvertBatch final : public BatchLedger {
   BatchSources m_sources;
   BatchOutputs m_outputs;
   BatchRules m_rules;
+  std::unique_ptr<BatchWriters> m_writers;
+  std::unordered_map<std::size_t, Subject> m_subjects;
+  std::unordered_map<std::size_t, FileReport> m_reports;
 };
 
 // What the user reads of what became of the file.
@@ -170,8 +219,9 @@ FileReport ReportOf(const BatchFileOutcome& outcome, const Subject& subject,
   return EngineFailure(subject, std::get<ConversionFailure>(outcome));
 }
 
-FileReport Convert(const std::string& file, const std::optional<std::string>& fullPath,
-                   ConvertBatch& batch) {
+// Nothing where the file is being written on another thread, and reported once it is done.
+std::optional<FileReport> Convert(std::size_t index, const std::string& file,
+                                  const std::optional<std::string>& fullPath, ConvertBatch& batch) {
   const BatchRequest& request = batch.Request();
   const std::optional<std::string>& outputDirectory = batch.OutputDirectory();
   if (!fullPath) return Unreachable({file}, file, ceCannotOpen);
@@ -183,9 +233,17 @@ FileReport Convert(const std::string& file, const std::optional<std::string>& fu
                   *fullPath,
                   {request.outputDirectory.value_or(SplitPath(file).directory),
                    outputDirectory.value_or(SplitPath(*fullPath).directory)}};
-  return ReportOf(
-      ConvertBatchFile(batch.Directories(), *fullPath, destination, batch.Rules(), batch), subject,
-      request);
+  if (!batch.Writers()) {
+    return ReportOf(
+        ConvertBatchFile(batch.Directories(), *fullPath, destination, batch.Rules(), batch),
+        subject, request);
+  }
+  BatchFileDecision decided =
+      DecideBatchFile(batch.Directories(), *fullPath, destination, batch.Rules(), batch);
+  auto* conversion = std::get_if<PreparedConversion>(&decided);
+  if (!conversion) return ReportOf(std::get<BatchFileOutcome>(decided), subject, request);
+  batch.StartWrite(index, std::move(*conversion), subject);
+  return std::nullopt;
 }
 
 ConversionResult<std::optional<SoundImage>> ImageOf(DirectorySnapshot& directories,
@@ -226,6 +284,10 @@ void Tell(const std::string& file, const FileReport& outcome, std::ostream& outp
   }
 }
 
+// Files decided but not yet written, per thread that writes: enough that a thread never waits for
+// the next, few enough that the sources held open stay well within the descriptors a process has.
+constexpr std::size_t kUnderWayPerThread = 4;
+
 }  // namespace
 
 int RunBatch(const BatchRequest& request, std::ostream& output, std::ostream& errors) {
@@ -243,26 +305,48 @@ int RunBatch(const BatchRequest& request, std::ostream& output, std::ostream& er
                      converting ? OutputDirectoryOf(directories, request, current) : std::nullopt,
                      converting ? SourcesOf(directories, request, fullPaths) : BatchSources(),
                      progress ? &progress->Bytes() : nullptr);
+  // A dry run writes nothing that threads could share out.
+  bool threaded = converting && !request.dryRun && request.jobs > 1 && request.files.size() >= 2;
+  if (threaded) batch.WriteOn(request.jobs);
+  std::unordered_map<std::size_t, FileReport>& ended = batch.EndedReports();
   int status = 0;
-  for (std::size_t i = 0; i < request.files.size(); ++i) {
-    const std::string& file = request.files[i];
-    FileReport outcome =
-        converting ? Convert(file, fullPaths[i], batch) : Play(directories, file, request);
-    if (outcome.failed) status = 1;
+  auto tellOne = [&](const std::string& file, const FileReport& report) {
+    if (report.failed) status = 1;
     if (!progress) {
-      Tell(file, outcome, output, errors);
-      continue;
+      Tell(file, report, output, errors);
+      return;
     }
     progress->FileDone();
     // A file with nothing to tell leaves the line to its next tick: a batch of many small files
     // is not slowed by drawing it for each.
-    if (!outcome.repeated && !outcome.written && !outcome.message) continue;
+    if (!report.repeated && !report.written && !report.message) return;
     // The line is drawn on the terminal that standard output may share: what is told there must
     // be out before the line comes back.
     progress->Around([&] {
-      Tell(file, outcome, output, errors);
+      Tell(file, report, output, errors);
       output.flush();
     });
+  };
+  std::size_t told = 0;
+  auto tellEnded = [&] {
+    for (auto next = ended.find(told); next != ended.end(); next = ended.find(++told)) {
+      tellOne(request.files[told], next->second);
+      ended.erase(next);
+    }
+  };
+  for (std::size_t i = 0; i < request.files.size(); ++i) {
+    const std::string& file = request.files[i];
+    if (threaded && batch.Writers()->UnderWay() >= kUnderWayPerThread * request.jobs) {
+      batch.EndWrites(kUnderWayPerThread * request.jobs / 2);
+    }
+    std::optional<FileReport> outcome =
+        converting ? Convert(i, file, fullPaths[i], batch) : Play(directories, file, request);
+    if (outcome) ended.emplace(i, std::move(*outcome));
+    tellEnded();
+  }
+  if (threaded) {
+    batch.EndWrites(batch.Writers()->UnderWay());
+    tellEnded();
   }
   return status;
 }

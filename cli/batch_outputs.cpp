@@ -67,3 +67,65 @@ bool BatchOutputs::Written(const std::string& destination) {
 }
 
 }  // namespace quavermill
+
+namespace quavermill {
+
+std::optional<std::string> BatchOutputs::LooseKey(const std::string& path) {
+  std::optional<std::string> key = DestinationKey(path);
+  if (!key) return std::nullopt;
+  std::string loose = key->substr(0, key->size() - NameOf(path).size());
+  bool outside = false;
+  for (char byte : NameOf(path)) {
+    bool ascii = static_cast<unsigned char>(byte) < 0x80;
+    if (ascii)
+      loose.push_back(byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte);
+    if (!ascii && !outside) loose.push_back('\x80');
+    outside = !ascii;
+  }
+  return loose;
+}
+
+std::vector<std::string> BatchOutputs::UnderWayKeys(const PreparedConversion& conversion) {
+  std::vector<std::string> keys;
+  if (std::optional<std::string> key = LooseKey(conversion.destination)) keys.push_back(*key);
+  const Result<DestinationPlace>& place = conversion.place;
+  if (place && place->written) {
+    if (std::optional<std::string> key = LooseKey(place->written->path)) keys.push_back(*key);
+  }
+  return keys;
+}
+
+void BatchOutputs::NoteUnderWay(const PreparedConversion& conversion) {
+  for (std::string& key : UnderWayKeys(conversion)) m_underWay.insert(std::move(key));
+  if (conversion.place) {
+    if (std::optional<FileIdentity> replaced = conversion.place->Replaced()) {
+      m_underWayReplacing.insert(*replaced);
+    }
+  }
+}
+
+void BatchOutputs::NoteEnded(const PreparedConversion& conversion) {
+  for (const std::string& key : UnderWayKeys(conversion)) m_underWay.erase(m_underWay.find(key));
+  if (conversion.place) {
+    if (std::optional<FileIdentity> replaced = conversion.place->Replaced()) {
+      m_underWayReplacing.erase(m_underWayReplacing.find(*replaced));
+    }
+  }
+}
+
+bool BatchOutputs::UnderWayAffects(const std::string& sourcePath,
+                                   const ConversionResult<PreparedConversion>& prepared) {
+  if (!prepared) return true;
+  std::optional<std::string> source = LooseKey(sourcePath);
+  if (source && m_underWay.count(*source) > 0) return true;
+  if (m_underWayReplacing.count(prepared->source) > 0) return true;
+  // A link at the output that leads nowhere yet may lead to a file being written.
+  const Result<DestinationPlace>& place = prepared->place;
+  if (place && place->exists && !place->Reached()) return true;
+  for (const std::string& key : UnderWayKeys(*prepared)) {
+    if (m_underWay.count(key) > 0) return true;
+  }
+  return false;
+}
+
+}  // namespace quavermill

@@ -5,8 +5,10 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/batch_conversion.h"
+#include "engine/prepared_conversion.h"
 #include "platform/directories/case_folding.h"
 #include "platform/files/file_identity.h"
 
@@ -38,10 +40,25 @@ class BatchOutputs {
   // For a run that writes nothing: the output that would stand at the path.
   std::optional<PlannedOutput> Planned(const std::string& path);
 
+  // Writes under way on other threads, each known by its output's names and the file it
+  // replaces, so that a later file whose look-ups one of them could change waits for it.
+  void NoteUnderWay(const PreparedConversion& conversion);
+  void NoteEnded(const PreparedConversion& conversion);
+  // With writes under way: whether one of them could change what preparing a file from `sourcePath`
+  // found: its source, or its output's place, may be a file being written, by a name the resolver
+  // would take for it, or the file being replaced; a source not found, or a link at the output
+  // that leads nowhere, may lead to one not written yet.
+  bool UnderWayAffects(const std::string& sourcePath,
+                       const ConversionResult<PreparedConversion>& prepared);
+
  private:
   std::string KeyOf(const FileIdentity& identity, const std::string& path);
   // The destination's directory as a file, and its name; nothing where the directory is missing.
   std::optional<std::string> DestinationKey(const std::string& destination);
+  // The names that the resolver might take for one another: case ignored, and every run of bytes
+  // outside ASCII alike, as a directory that folds case in full may take them for one.
+  std::optional<std::string> LooseKey(const std::string& path);
+  std::vector<std::string> UnderWayKeys(const PreparedConversion& conversion);
 
   DirectorySnapshot& m_snapshot;
   std::unordered_set<std::string> m_pairs;
@@ -50,6 +67,8 @@ class BatchOutputs {
   ino_t m_planned = 0;
   std::unordered_map<std::string, std::optional<std::string>> m_directories;
   CaseFoldingDirectories m_folding;
+  std::unordered_multiset<std::string> m_underWay;
+  std::unordered_multiset<FileIdentity, FileIdentityHash> m_underWayReplacing;
 };
 
 }  // namespace quavermill

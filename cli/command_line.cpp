@@ -1,8 +1,10 @@
 #include "command_line.h"
 
 #include <getopt.h>
+#include <sched.h>
 
 #include <algorithm>
+#include <charconv>
 #include <string_view>
 
 #include "names/sample_rate_rule.h"
@@ -29,6 +31,9 @@ const char* const kUsage =
     "                      report what would be skipped or fail, and write nothing\n"
     "  -c, --stdout        convert: write the one FILE's WAVE file to standard\n"
     "                      output, which must not be a terminal\n"
+    "  -j, --jobs=N        convert: write N files at a time, 1 to 64 (default: one\n"
+    "                      per processor it may run on); the messages stay in the\n"
+    "                      order of the FILEs\n"
     "      --progress      convert: show the files done, the bytes written and their\n"
     "                      rate on one line of standard error, cleared at the end\n"
     "  -h, --help          display this help and exit\n"
@@ -56,18 +61,29 @@ namespace {
 constexpr std::int32_t kDefaultRate = 22000;
 
 const option kOptions[] = {
-    {"rate", required_argument, nullptr, 'r'},
-    {"signed", no_argument, nullptr, 's'},
-    {"output", required_argument, nullptr, 'o'},
-    {"no-clobber", no_argument, nullptr, 'n'},
-    {"verbose", no_argument, nullptr, 'v'},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {"dry-run", no_argument, nullptr, 'D'},
-    {"stdout", no_argument, nullptr, 'c'},
-    {"progress", no_argument, nullptr, 'P'},
-    {nullptr, 0, nullptr, 0},
+    {"rate", required_argument, nullptr, 'r'},   {"signed", no_argument, nullptr, 's'},
+    {"output", required_argument, nullptr, 'o'}, {"no-clobber", no_argument, nullptr, 'n'},
+    {"verbose", no_argument, nullptr, 'v'},      {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},      {"dry-run", no_argument, nullptr, 'D'},
+    {"stdout", no_argument, nullptr, 'c'},       {"jobs", required_argument, nullptr, 'j'},
+    {"progress", no_argument, nullptr, 'P'},     {nullptr, 0, nullptr, 0},
 };
+
+// One thread per processor that the program may run on (taskset, cgroups), as many as are useful.
+unsigned DefaultJobs() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return 1;
+  return std::clamp(static_cast<unsigned>(CPU_COUNT(&allowed)), 1u, kMaxJobs);
+}
+
+std::optional<unsigned> ParseJobs(std::string_view typed) {
+  unsigned jobs = 0;
+  auto [end, error] = std::from_chars(typed.data(), typed.data() + typed.size(), jobs);
+  if (error != std::errc() || end != typed.data() + typed.size()) return std::nullopt;
+  if (jobs < 1 || jobs > kMaxJobs) return std::nullopt;
+  return jobs;
+}
 
 // The long options that the name typed stands for, as getopt_long takes them: the one spelled so,
 // else every one that it begins.
@@ -125,6 +141,8 @@ CommandLine ToStandardOutput(BatchRequest request, bool convertOnly) {
 
 CommandLine ParseBatch(BatchRequest::Action action, std::vector<std::string> arguments) {
   BatchRequest request{action, kDefaultRate, {}};
+  request.jobs = DefaultJobs();
+  bool jobsGiven = false;
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -133,7 +151,7 @@ CommandLine ParseBatch(BatchRequest::Action action, std::vector<std::string> arg
   optind = 0;
   opterr = 0;
   int found;
-  while ((found = getopt_long(argc, argv.data(), ":r:so:nvhc", kOptions, nullptr)) != -1) {
+  while ((found = getopt_long(argc, argv.data(), ":r:so:nvhcj:", kOptions, nullptr)) != -1) {
     switch (found) {
       case 'r': {
         std::optional<std::int32_t> rate = ParseTypedRate(optarg);
@@ -165,6 +183,14 @@ CommandLine ParseBatch(BatchRequest::Action action, std::vector<std::string> arg
       case 'c':
         request.toStandardOutput = true;
         break;
+      case 'j': {
+        std::optional<unsigned> jobs = ParseJobs(optarg);
+        if (!jobs)
+          return UsageError{"invalid number of jobs " + ShellQuoted(optarg) + ": use 1 - 64"};
+        request.jobs = *jobs;
+        jobsGiven = true;
+        break;
+      }
       case 'P':
         request.progress = true;
         break;
@@ -182,6 +208,7 @@ CommandLine ParseBatch(BatchRequest::Action action, std::vector<std::string> arg
   }
   if (action == BatchRequest::Action::Play) {
     if (request.toStandardOutput) return UsageError{"--stdout is for convert"};
+    if (jobsGiven) return UsageError{"--jobs is for convert"};
     if (request.progress) return UsageError{"--progress is for convert"};
     return request;
   }

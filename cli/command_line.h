@@ -19,7 +19,11 @@ struct BatchRequest {
   bool dryRun = false;                              // --dry-run
   bool toStandardOutput = false;                    // --stdout, or convert's FILE "-"
   bool progress = false;                            // --progress
+  unsigned jobs = 1;                                // --jobs, else the cores it may run on
 };
+
+// The most threads a batch writes on.
+inline constexpr unsigned kMaxJobs = 64;
 
 struct HelpRequest {};
 struct VersionRequest {};

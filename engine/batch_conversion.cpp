@@ -8,20 +8,6 @@ namespace quavermill {
 
 namespace {
 
-// Each output is noted for the files after it; the dry run's as if it were there, as a real
-// run's is.
-ConversionOutcome WriteOrRehearse(PreparedConversion& conversion, const BatchRules& rules,
-                                  BatchLedger& ledger) {
-  ConversionOutcome done = rules.dryRun ? RehearseConversion(conversion)
-                                        : CompleteConversion(conversion, rules.sampleRate);
-  if (done) {
-    std::int64_t length = static_cast<std::int64_t>(kWaveHeaderSize) + conversion.sampleLength;
-    ledger.NoteWritten(conversion.destination, length);
-    ledger.NoteWritten(conversion.place->written->path, length);
-  }
-  return done;
-}
-
 // By its name, or by the file that a link there leads to, as another name may lead there too.
 bool WrittenBefore(const PreparedConversion& conversion, BatchLedger& ledger) {
   const Result<DestinationPlace>& place = conversion.place;
@@ -55,11 +41,14 @@ std::optional<std::string> SourceReplacedBy(const DestinationPlace& place, Batch
 
 }  // namespace
 
-BatchFileOutcome ConvertBatchFile(DirectorySnapshot& directories, const std::string& sourcePath,
+BatchFileDecision DecideBatchFile(DirectorySnapshot& directories, const std::string& sourcePath,
                                   const std::string& destination, const BatchRules& rules,
                                   BatchLedger& ledger) {
   ConversionResult<PreparedConversion> prepared =
       Prepare(directories, sourcePath, destination, rules, ledger);
+  if (ledger.AwaitWritesAffecting(sourcePath, prepared)) {
+    prepared = Prepare(directories, sourcePath, destination, rules, ledger);
+  }
   if (!prepared) return prepared.Error();
   PreparedConversion& conversion = *prepared;
   const Result<DestinationPlace>& place = conversion.place;
@@ -77,11 +66,34 @@ BatchFileOutcome ConvertBatchFile(DirectorySnapshot& directories, const std::str
       return WouldReplaceSource{conversion.destination, std::move(*source)};
     }
   }
-  if (ConversionOutcome done = WriteOrRehearse(conversion, rules, ledger); !done) {
-    return done.Error();
-  }
+  return std::move(conversion);
+}
+
+BatchFileOutcome WriteBatchFile(PreparedConversion& conversion, const BatchRules& rules) {
+  ConversionOutcome done = rules.dryRun ? RehearseConversion(conversion)
+                                        : CompleteConversion(conversion, rules.sampleRate);
+  if (!done) return done.Error();
   // As cp -v names what it wrote: the entry the output now has.
-  return OutputWritten{place->entry};
+  return OutputWritten{conversion.place->entry};
+}
+
+// Each output is noted for the files after it; the dry run's as if it were there, as a real
+// run's is.
+void NoteBatchFileWritten(const PreparedConversion& conversion, BatchLedger& ledger) {
+  std::int64_t length = static_cast<std::int64_t>(kWaveHeaderSize) + conversion.sampleLength;
+  ledger.NoteWritten(conversion.destination, length);
+  ledger.NoteWritten(conversion.place->written->path, length);
+}
+
+BatchFileOutcome ConvertBatchFile(DirectorySnapshot& directories, const std::string& sourcePath,
+                                  const std::string& destination, const BatchRules& rules,
+                                  BatchLedger& ledger) {
+  BatchFileDecision decided = DecideBatchFile(directories, sourcePath, destination, rules, ledger);
+  auto* conversion = std::get_if<PreparedConversion>(&decided);
+  if (!conversion) return std::get<BatchFileOutcome>(std::move(decided));
+  BatchFileOutcome written = WriteBatchFile(*conversion, rules);
+  if (std::holds_alternative<OutputWritten>(written)) NoteBatchFileWritten(*conversion, ledger);
+  return written;
 }
 
 }  // namespace quavermill

@@ -8,6 +8,7 @@
 
 #include "conversion_failure.h"
 #include "platform/files/file_identity.h"
+#include "prepared_conversion.h"
 #include "sample_encoding.h"
 
 namespace quavermill {
@@ -38,6 +39,15 @@ class BatchLedger {
   virtual bool Written(const std::string& destination) = 0;
   // For a run that writes nothing: the output that an earlier file would have written at the path.
   virtual std::optional<PlannedOutput> Planned(const std::string& path) = 0;
+  // Whether files of the command that are still being written could change what the file's
+  // preparation found, read from `sourcePath` (its source, or its output's place); if so, they are
+  // finished and noted first, and the file is prepared again. A batch on one thread has none.
+  virtual bool AwaitWritesAffecting(const std::string& sourcePath,
+                                    const ConversionResult<PreparedConversion>& prepared) {
+    (void)sourcePath;
+    (void)prepared;
+    return false;
+  }
 
  protected:
   ~BatchLedger() = default;
@@ -74,6 +84,21 @@ struct OutputWrittenBefore {
 };
 using BatchFileOutcome = std::variant<OutputWritten, SourceRepeated, OutputExists,
                                       WouldReplaceSource, OutputWrittenBefore, ConversionFailure>;
+
+// The file's outcome by the command's rules, or its conversion, still to be written.
+using BatchFileDecision = std::variant<BatchFileOutcome, PreparedConversion>;
+
+// The command's rules for one file: decided in the order of the files, as each rule asks what the
+// files before it did.
+BatchFileDecision DecideBatchFile(DirectorySnapshot& directories, const std::string& sourcePath,
+                                  const std::string& destination, const BatchRules& rules,
+                                  BatchLedger& ledger);
+
+// Writes (or, in a dry run, rehearses) a conversion that DecideBatchFile left to write. It asks
+// nothing of the other files, so that it may run on any thread beside the others' writes; what it
+// wrote is told to the ledger, in the order of the files, by NoteBatchFileWritten.
+BatchFileOutcome WriteBatchFile(PreparedConversion& conversion, const BatchRules& rules);
+void NoteBatchFileWritten(const PreparedConversion& conversion, BatchLedger& ledger);
 
 // Converts one file of a command, in a dry run reading a source that an earlier file would have
 // written as that output: the command's own rules first (a source named twice,

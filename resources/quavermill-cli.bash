@@ -17,7 +17,7 @@ _quavermill_cli() {
   fi
   local command=${COMP_WORDS[1]} options='--rate --signed' flags=s
   case $command in
-    convert) options+=' --output --no-clobber --verbose --dry-run --stdout --progress' flags+=nvc ;;
+    convert) options+=' --output --no-clobber --verbose --dry-run --stdout --jobs --progress' flags+=nvc ;;
     play) ;;
     *) return ;;
   esac
@@ -49,6 +49,11 @@ _quavermill_cli() {
     fi
     if [[ $cur =~ ^(-[$flags]*r)([0-9]*)$ ]]; then
       mapfile -t COMPREPLY < <(compgen -P "${BASH_REMATCH[1]}" -W "$rates" -- "${BASH_REMATCH[2]}")
+      return
+    fi
+    # Any number of jobs from 1 may be typed; none is offered.
+    if [[ $command = convert && $option =~ ^(--j(o(bs?)?)?|-[$flags]*j)$ ]]; then
+      COMPREPLY=()
       return
     fi
     if [[ $command = convert && $option =~ ^(--o(u(t(p(ut?)?)?)?)?|-[$flags]*o)$ ]]; then

@@ -53,6 +53,10 @@ check offered '--stdout' convert --st
 check offered '--progress' convert --pr
 check offered '' play --pr
 check offered '' play --st
+check offered '--jobs' convert --j
+check offered '' convert -j ''
+check offered '' convert --jobs = ''
+check offered '' play --j
 check offered '11000' convert -cr 1
 check offered '--help' play --h
 check offered '-- --help --rate --signed' play -

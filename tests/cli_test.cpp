@@ -168,6 +168,11 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndTouchNothing) {
       {"convert --loud bell.raw", "unrecognized option '--loud'"},
       {"convert -o '' bell.raw", "--output needs a directory, not an empty name"},
       {"convert --output= bell.raw", "--output needs a directory, not an empty name"},
+      {"convert -j 0 bell.raw", "invalid number of jobs '0': use 1 - 64"},
+      {"convert --jobs=65 bell.raw", "invalid number of jobs '65': use 1 - 64"},
+      {"convert --jobs=2x bell.raw", "invalid number of jobs '2x': use 1 - 64"},
+      {"convert -j -1 bell.raw", "invalid number of jobs '-1': use 1 - 64"},
+      {"play -j 2 bell.raw", "--jobs is for convert"},
       {"shout bell.raw", "unknown command 'shout'"},
       // What was typed is quoted where it could act on the terminal.
       {"'sh\xc2\x9bout' bell.raw", "unknown command 'sh'$'\\302\\233''out'"},
@@ -375,6 +380,8 @@ TEST_F(CliTest, OptionsTakeEveryUsualForm) {
       {"convert bell.raw --rate 8000", 8000},
       {"convert --ra=8000 bell.raw", 8000},
       {"convert bell.raw", 22000},
+      {"convert -j1 -r 8000 bell.raw", 8000},
+      {"convert --jobs 3 bell.raw", 22000},
   };
   for (const auto& [arguments, rate] : cases) {
     fs::remove(dir / "BELL.WAV");
@@ -1242,6 +1249,134 @@ TEST_F(CliTest, AFileNamedTwiceOnACaseFoldingFileSystemIsConvertedOnce) {
   EXPECT_EQ(fs::file_size(fat.path() / "BELL.WAV"), 144u);
 }
 
+struct ThreadedBatchCase {
+  const char* name;
+  std::vector<std::string> files;                          // a ".wav" one behind a header
+  std::vector<std::pair<std::string, std::string>> links;  // link, target
+  std::string arguments;
+  std::string out, err;
+  int status;
+};
+const ThreadedBatchCase kThreadedBatchCases[] = {
+    {"failures and successes told in the order of the FILEs",
+     {"a.raw", "c.raw", "e.raw", "dir/x.raw"},
+     {},
+     "a.raw b.raw c.raw dir d.raw e.raw dir/x.raw",
+     "'a.raw' -> 'A.WAV'\n'c.raw' -> 'C.WAV'\n'e.raw' -> 'E.WAV'\n'dir/x.raw' -> 'dir/X.WAV'\n",
+     "quavermill-cli: b.raw: Unable to Open Sound File: No such file or directory\n"
+     "quavermill-cli: dir: Unable to Open Sound File: Is a directory\n"
+     "quavermill-cli: d.raw: Unable to Open Sound File: No such file or directory\n",
+     1},
+    {"each FILE reads the output that the one before it wrote",
+     {"take.wav"},
+     {},
+     "take.wav TAK1.WAV tak2.wav TAK1.WAV",
+     "'take.wav' -> 'TAK1.WAV'\n'TAK1.WAV' -> 'TAK2.WAV'\n",
+     "quavermill-cli: will not overwrite just-created 'TAK1.WAV' with 'tak2.wav'\n"
+     "quavermill-cli: warning: source file 'TAK1.WAV' specified more than once\n",
+     1},
+    {"a link to an output not yet written",
+     {"bell.raw"},
+     {{"echo.wav", "BELL.WAV"}},
+     "bell.raw echo.wav",
+     "'bell.raw' -> 'BELL.WAV'\n'echo.wav' -> 'ECH1.WAV'\n",
+     "",
+     0},
+    {"an output written twice, a repeat, no-clobber and a source kept",
+     {"bell.raw", "bell.snd", "gong.raw", "GONG.WAV", "keep.raw", "KEEP.WAV"},
+     {},
+     "-n bell.raw ./bell.raw bell.snd gong.raw keep.raw",
+     "'bell.raw' -> 'BELL.WAV'\n",
+     "quavermill-cli: warning: source file './bell.raw' specified more than once\n"
+     "quavermill-cli: bell.snd: skipped: BELL.WAV exists\n"
+     "quavermill-cli: gong.raw: skipped: GONG.WAV exists\n"
+     "quavermill-cli: keep.raw: skipped: KEEP.WAV exists\n",
+     0},
+    {"an output written twice into one directory, and a source that an output would replace",
+     {"a/x.raw", "b/x.raw", "c/y.raw", "out/Y.WAV"},
+     {},
+     "-o out a/x.raw b/x.raw c/y.raw out/Y.WAV",
+     "'a/x.raw' -> 'out/X.WAV'\n'out/Y.WAV' -> 'out/1.WAV'\n",
+     "quavermill-cli: will not overwrite just-created 'out/X.WAV' with 'b/x.raw'\n"
+     "quavermill-cli: c/y.raw: File I/O Error: writing out/Y.WAV would replace out/Y.WAV, a "
+     "source of this command\n",
+     1},
+    {"a guard name that an earlier output took",
+     {"take1.wav", "take2.raw", "bell.raw"},
+     {},
+     "bell.raw take1.wav take2.raw",
+     "'bell.raw' -> 'BELL.WAV'\n'take1.wav' -> 'TAKE2.WAV'\n",
+     "quavermill-cli: will not overwrite just-created 'TAKE2.WAV' with 'take2.raw'\n",
+     1},
+    {"an output link that leads to an output written before",
+     {"bell.raw", "gong.raw"},
+     {{"GONG.WAV", "BELL.WAV"}},
+     "bell.raw gong.raw",
+     "'bell.raw' -> 'BELL.WAV'\n",
+     "quavermill-cli: will not overwrite just-created 'GONG.WAV' with 'gong.raw'\n",
+     1},
+};
+
+// On one thread and on eight, a batch tells the same lines in the order of its FILEs, ends with
+// the same status and leaves the same files, from the same rules: a FILE that an earlier one
+// writes is read once it is written, however it is named.
+TEST_F(CliTest, ABatchOnThreadsTellsAndDoesWhatOneThreadDoes) {
+  TempDir root;
+  for (const ThreadedBatchCase& c : kThreadedBatchCases) {
+    SCOPED_TRACE(c.name);
+    std::optional<Tree> oneThreads;
+    for (const char* jobs : {"1", "8"}) {
+      SCOPED_TRACE(jobs);
+      for (const auto& entry : fs::directory_iterator(root.path())) fs::remove_all(entry.path());
+      fs::create_directories(root / "out");
+      fs::create_directories(root / "dir");
+      unsigned seed = 0;
+      for (const std::string& file : c.files) {
+        fs::create_directories((root / file).parent_path());
+        ++seed;
+        std::vector<std::byte> samples = PatternBytes(100 + 10 * seed, seed);
+        bool wave = UpperCase(file).find(".WAV") != std::string::npos;
+        WriteFile(root / file,
+                  wave ? Concat(ExpectedHeader(samples.size(), 8000), samples) : samples);
+      }
+      for (const auto& [link, target] : c.links) fs::create_symlink(target, root / link);
+
+      CliResult result =
+          Run(CliRun{.arguments = std::string("convert -v -j ") + jobs + " " + c.arguments,
+                     .directory = root.path()});
+      EXPECT_EQ(result.out, c.out);
+      EXPECT_EQ(result.err, c.err);
+      EXPECT_EQ(result.status, c.status);
+      if (oneThreads) {
+        EXPECT_EQ(Snapshot(root.path()), *oneThreads);
+      } else {
+        oneThreads = Snapshot(root.path());
+      }
+    }
+  }
+}
+
+// A batch much longer than the files that wait to be written at once, its failures among them.
+TEST_F(CliTest, ALongBatchOnThreadsTellsEveryFileInOrder) {
+  std::string arguments = "convert -v -j 8";
+  std::string out, err;
+  for (int i = 0; i < 300; ++i) {
+    std::string name = "f" + std::to_string(i) + ".raw";
+    arguments += " " + name;
+    if (i % 7 == 3) {
+      err += "quavermill-cli: " + name + ": Unable to Open Sound File: No such file or directory\n";
+      continue;
+    }
+    WriteFile(dir / name, PatternBytes(static_cast<std::size_t>(i), static_cast<unsigned>(i)));
+    out += "'" + name + "' -> 'F" + std::to_string(i) + ".WAV'\n";
+  }
+  CliResult result = Run(arguments);
+  EXPECT_EQ(result.out, out);
+  EXPECT_EQ(result.err, err);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(ReadFile(dir / "F299.WAV"), Concat(ExpectedHeader(299, 22000), PatternBytes(299, 299)));
+}
+
 // Every entry under a root, directories and hidden parts among them: a file by its bytes, a link
 // by its target.
 std::map<std::string, std::string> Entries(const fs::path& root) {
@@ -1601,8 +1736,9 @@ TEST_F(CliTest, ProgressShowsFilesAndBytesAndLeavesTheLinesAsTheyWere) {
       EXPECT_EQ(ReadText(logs / "out"), verbose);
     }
     EXPECT_EQ(screen.last, "");
-    for (const char* state : {"0/3 files, 0 B, ", "1/3 files, 144 B, ", "2/3 files, 3.0 MiB, ",
-                              "3/3 files, 3.0 MiB, "}) {
+    // The second file may be under way on another thread as the first is told.
+    for (const char* state :
+         {"0/3 files, 0 B, ", "1/3 files, ", "2/3 files, 3.0 MiB, ", "3/3 files, 3.0 MiB, "}) {
       EXPECT_TRUE(AnyBegins(screen.drawn, state)) << state;
     }
   }

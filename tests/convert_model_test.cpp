@@ -1,9 +1,10 @@
 // A model check of `quavermill-cli convert`: random batches over small generated trees, each run
 // first as a dry run that must change nothing and say what the real run then says, and each that
 // it can decide checked against an independent account of what the command may change, in the
-// temporary directory, on a tmpfs and on a FAT mount where the machine has them. Set
-// QUAVERMILL_MODEL_SEED to repeat a run (each failure prints the seed of its round) and
-// QUAVERMILL_MODEL_ROUNDS to run more or fewer rounds; FAT, through FUSE, runs fewer unless told.
+// temporary directory, on a tmpfs and on a FAT mount where the machine has them, every other
+// command on one thread and the rest on the machine's cores. Set QUAVERMILL_MODEL_SEED to repeat a
+// run (each failure prints the seed of its round) and QUAVERMILL_MODEL_ROUNDS to run more or fewer
+// rounds; FAT, through FUSE, runs fewer unless told.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -252,6 +253,9 @@ TEST_P(ConvertModelTest, RandomBatchesChangeNothingButTheirOutputs) {
       ++commands;
       ++command;
       std::vector<std::string> words = generator.SpellArguments(chosen);
+      // Every other command on one thread, the rest on the machine's cores: both are held to the
+      // one model.
+      if (command % 2 == 0) words = With(words, "--jobs=1");
       std::optional<std::string> fault =
           RunAndCheck(tree.path(), words, runner, before, prediction, logs.path());
       if (!fault) continue;

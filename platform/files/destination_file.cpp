@@ -36,7 +36,7 @@ UniqueFd CreateNamedTemporary(const std::string& directory, std::string& tempora
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporaryPath = NewPartPath(directory);
     // Noted before it exists, so that no moment passes in which a signal would leave it behind.
-    g_unfinishedPart.Note(temporaryPath);
+    ThisThreadsUnfinishedEntries().part.Note(temporaryPath);
     UniqueFd fd(ActiveFileCalls().open(temporaryPath.c_str(),
                                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (fd.IsOpen()) {
@@ -45,7 +45,7 @@ UniqueFd CreateNamedTemporary(const std::string& directory, std::string& tempora
     }
     if (errno != EEXIST) break;
   }
-  g_unfinishedPart.Forget();
+  ThisThreadsUnfinishedEntries().part.Forget();
   temporaryPath.clear();
   return UniqueFd();
 }
@@ -78,12 +78,12 @@ bool LinkUnnamed(int fd, const std::string& path) {
 bool ClaimAndRename(const std::string& from, const std::string& to) {
   UniqueFd claim(ActiveFileCalls().open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (!claim.IsOpen()) return false;
-  g_claimedName.Note(to);
+  ThisThreadsUnfinishedEntries().claimedName.Note(to);
   claim.Close();
   bool renamed = ::rename(from.c_str(), to.c_str()) == 0;
   int error = errno;
   if (!renamed) ::unlink(to.c_str());
-  g_claimedName.Forget();
+  ThisThreadsUnfinishedEntries().claimedName.Forget();
   errno = error;
   return renamed;
 }
@@ -110,11 +110,11 @@ bool NameUnnamed(int fd, const std::string& directory, std::string& temporaryPat
   HoldPart(fd);
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporaryPath = NewPartPath(directory);
-    g_unfinishedPart.Note(temporaryPath);
+    ThisThreadsUnfinishedEntries().part.Note(temporaryPath);
     if (LinkUnnamed(fd, temporaryPath)) return true;
     if (errno != EEXIST) break;
   }
-  g_unfinishedPart.Forget();
+  ThisThreadsUnfinishedEntries().part.Forget();
   temporaryPath.clear();
   return false;
 }
@@ -199,7 +199,7 @@ DestinationFile::~DestinationFile() {
   m_fd.Close();
   if (!m_temporaryPath.empty()) {
     ::unlink(m_temporaryPath.c_str());
-    g_unfinishedPart.Forget();
+    ThisThreadsUnfinishedEntries().part.Forget();
   }
 }
 
@@ -233,7 +233,7 @@ Outcome DestinationFile::Commit() {
     return FailureOf(m_finalPath, errno);
   }
   m_temporaryPath.clear();
-  g_unfinishedPart.Forget();
+  ThisThreadsUnfinishedEntries().part.Forget();
   if (m_keepsListedKind) m_directories->NoteNewEntry(m_finalPath, m_replaces);
   return {};
 }

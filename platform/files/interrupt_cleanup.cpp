@@ -2,21 +2,46 @@
 
 #include <signal.h>
 
-namespace quavermill {
+#include <csignal>
+#include <thread>
 
-UnfinishedEntry g_unfinishedPart;
-UnfinishedEntry g_claimedName;
+namespace quavermill {
 
 namespace {
 
+ThreadsUnfinishedEntries g_unfinishedEntries[kUnfinishedEntrySlots];
+
+ThreadsUnfinishedEntries& TakeSlot() {
+  for (;;) {
+    for (ThreadsUnfinishedEntries& slot : g_unfinishedEntries) {
+      if (!slot.taken.exchange(true)) return slot;
+    }
+    // More threads than slots: the next to end gives its slot to this one.
+    std::this_thread::yield();
+  }
+}
+
+// A slot is given back with nothing noted in it: a thread notes an entry only while it writes.
+struct HeldSlot {
+  ThreadsUnfinishedEntries& slot = TakeSlot();
+  ~HeldSlot() { slot.taken.store(false); }
+};
+
 void RemoveUnfinishedAndEnd(int signal) {
-  g_unfinishedPart.RemoveIfNoted();
-  g_claimedName.RemoveIfNoted();
+  for (ThreadsUnfinishedEntries& slot : g_unfinishedEntries) {
+    slot.part.RemoveIfNoted();
+    slot.claimedName.RemoveIfNoted();
+  }
   std::signal(signal, SIG_DFL);
   ::raise(signal);
 }
 
 }  // namespace
+
+ThreadsUnfinishedEntries& ThisThreadsUnfinishedEntries() {
+  thread_local HeldSlot held;
+  return held.slot;
+}
 
 void InstallInterruptCleanup() {
   struct sigaction action {};

@@ -172,7 +172,7 @@ completion_loads() {
     offers quavermill-cli play --' _ "$loader" 2>&1) ||
     problem "bash-completion did not load a completion for quavermill-cli: $out" || return
   local expected=$'convert play\n--rate\n--rate --signed --output --no-clobber --verbose'
-  expected+=' --dry-run --stdout --progress'
+  expected+=' --dry-run --stdout --jobs --progress'
   [ "$out" = "$expected"$' --help --\n--rate --signed --help --' ] ||
     problem "the completion offered: $out"
 }
