@@ -64,11 +64,13 @@ park_pointer
 poll 100 shoot_desktop || fatal "weston showed no desktop"
 
 # The window's frame on the screen, as WxH+X+Y: what differs from the desktop without it, the
-# title bar that Qt draws included.
+# title bar that Qt draws included. The corner of the parked pointer is left out: weston draws the
+# pointer once its shell has given it a picture, on a busy machine after the desktop's screenshot
+# at times, and every frame found would then reach down to that corner.
 frame_on_screen() {
   import -window root "$work/screen.png"
-  convert "$work/desktop.png" "$work/screen.png" -compose difference -composite -fuzz 1% -trim \
-    -format '%wx%h%O' info: 2>/dev/null
+  convert "$work/desktop.png" "$work/screen.png" -compose difference -composite \
+    -fill black -draw 'rectangle 784,484 799,499' -fuzz 1% -trim -format '%wx%h%O' info: 2>/dev/null
 }
 # The frame of a window of 518x309 under Qt's title bar of 30 pixels and its borders of 3.
 frame=524x342
