@@ -1361,8 +1361,9 @@ TEST_F(CliTest, ALongBatchOnThreadsTellsEveryFileInOrder) {
   std::string arguments = "convert -v -j 8";
   std::string out, err;
   for (int i = 0; i < 300; ++i) {
-    std::string name = "f" + std::to_string(i) + ".raw";
-    arguments += " " + name;
+    // Built piece by piece: GCC 12 at -O3 takes "f" + a temporary string for an overlapping copy.
+    std::string name = std::string("f").append(std::to_string(i)).append(".raw");
+    arguments.append(" ").append(name);
     if (i % 7 == 3) {
       err += "quavermill-cli: " + name + ": Unable to Open Sound File: No such file or directory\n";
       continue;
