@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/system/write_all.h"
+
 namespace quavermill {
 
 namespace {
@@ -32,16 +34,6 @@ Result<UniqueFd> UnnamedFile() {
   if (!fd.IsOpen()) return FailureOf(directory, errno);
   ::unlink(name.c_str());
   return fd;
-}
-
-Outcome WriteAll(int fd, std::span<const std::byte> bytes, const std::string& path) {
-  while (!bytes.empty()) {
-    ssize_t count = ::write(fd, bytes.data(), bytes.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return FailureOf(path, errno);
-    bytes = bytes.subspan(static_cast<std::size_t>(count));
-  }
-  return {};
 }
 
 }  // namespace

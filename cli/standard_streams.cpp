@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <span>
@@ -15,6 +14,7 @@
 #include "names/paths.h"
 #include "platform/directories/current_directory.h"
 #include "platform/directories/directory_snapshot.h"
+#include "platform/system/write_all.h"
 #include "shell_quoting.h"
 
 namespace quavermill {
@@ -57,23 +57,8 @@ void Flip(std::span<std::byte> samples) {
   for (std::byte& sample : samples) sample ^= std::byte{0x80};
 }
 
-// A reader that has gone away ends the program as it ends any writer in a pipeline, also where
-// the signal was ignored on the way in.
-[[noreturn]] void EndAsAClosedPipeEnds() {
-  std::signal(SIGPIPE, SIG_DFL);
-  std::raise(SIGPIPE);
-  ::_exit(128 + SIGPIPE);
-}
-
 Outcome WriteOut(std::span<const std::byte> bytes) {
-  while (!bytes.empty()) {
-    ssize_t count = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0 && errno == EPIPE) EndAsAClosedPipeEnds();
-    if (count <= 0) return FailureOf("standard output", errno);
-    bytes = bytes.subspan(static_cast<std::size_t>(count));
-  }
-  return {};
+  return WriteAll(STDOUT_FILENO, bytes, "standard output");
 }
 
 Outcome WriteHeader(std::int64_t length, std::int32_t sampleRate) {
@@ -148,6 +133,9 @@ ConversionResult<std::optional<SoundImage>> ReadStandardInputImage(std::int32_t 
 }
 
 int ConvertToStandardOutput(const BatchRequest& request, std::ostream& errors) {
+  // A reader that goes away ends the program as it ends any writer in a pipeline, by SIGPIPE at
+  // the write, also where the signal was ignored on the way in: no part is unfinished here.
+  std::signal(SIGPIPE, SIG_DFL);
   const std::string& file = request.files.front();
   SampleEncoding encoding =
       request.signedSamples ? SampleEncoding::Signed : SampleEncoding::Unsigned;
