@@ -73,29 +73,29 @@ history_of_two_releases() {
     commit_at 2026-12-25T23:30:00Z
     # A tarball of the first and the last is enough.
     if [ "$n" -eq 1 ] || [ "$n" -eq 40 ]; then
-      row "commit $n of one day" "1.3+git$n.$(short_hash)" || return
+      row "commit $n of one day" "1.3+git.$n.$(short_hash)" || return
     else
-      row "commit $n of one day" "1.3+git$n.$(short_hash)" "no tarball" || return
+      row "commit $n of one day" "1.3+git.$n.$(short_hash)" "no tarball" || return
     fi
   done
   # Its day is the one in UTC, not the committer's own.
   [ "$("$repo/scripts/version" --date)" = "Fri, 25 Dec 2026 23:30:00 +0000" ] ||
     problem "a snapshot's date is $("$repo/scripts/version" --date)" || return
   echo edit >>"$repo/notes"
-  row "commit 40 with an edit not committed" "1.3+git40.$(short_hash)+edited" || return
-  [ "$(cd "$repo" && scripts/version --committed)" = "1.3+git40.$(short_hash)" ] ||
+  row "commit 40 with an edit not committed" "1.3+git.40.$(short_hash)+edited" || return
+  [ "$(cd "$repo" && scripts/version --committed)" = "1.3+git.40.$(short_hash)" ] ||
     problem "--committed does not leave the edit aside" || return
   add_entry 1.4
   commit_at 2027-01-02T02:00:00+05:00
-  row "the commit that writes 1.4's entry" "1.4~git41.$(short_hash)" || return
+  row "the commit that writes 1.4's entry" "1.4~git.41.$(short_hash)" || return
   commit_at 2027-01-03T12:00:00Z
-  row "a commit after it" "1.4~git42.$(short_hash)" || return
+  row "a commit after it" "1.4~git.42.$(short_hash)" || return
   git -C "$repo" tag v1.4
   row "that commit tagged v1.4" 1.4 || return
   echo edit >>"$repo/notes"
   row "the release with an edit" "1.4+edited" || return
   commit_at 2027-01-04T12:00:00Z
-  row "the commit after v1.4" "1.4+git1.$(short_hash)" || return
+  row "the commit after v1.4" "1.4+git.1.$(short_hash)" || return
 }
 check history_of_two_releases
 
@@ -110,17 +110,21 @@ versions_sort_in_order() {
 }
 check versions_sort_in_order
 
-# Before any release tag, the first entry counts as released before the first commit.
+# Before any release tag, the first entry counts as released before the first commit, and sorts
+# above the snapshots named by their day before it.
 history_without_tags() {
   make_repo 1.3
   commit_at 2026-12-25T10:00:00Z
   local first
   first=$("$repo/scripts/version")
-  [ "$first" = "1.3+git1.$(short_hash)" ] || problem "an untagged first commit is $first" || return
+  [ "$first" = "1.3+git.1.$(short_hash)" ] || problem "an untagged first commit is $first" || return
   commit_at 2026-12-25T10:00:00Z
-  [ "$("$repo/scripts/version")" = "1.3+git2.$(short_hash)" ] ||
+  [ "$("$repo/scripts/version")" = "1.3+git.2.$(short_hash)" ] ||
     problem "the commit after it is $("$repo/scripts/version")" || return
   dpkg --compare-versions "$("$repo/scripts/version")" gt "$first" || problem "they do not sort"
+  # Snapshots were once named by their commit's day, whatever came after: each upgrades.
+  dpkg --compare-versions "$first" gt "1.3+git20991231.ffffff0" ||
+    problem "$first does not sort above a snapshot named by its day"
 }
 check history_without_tags
 
