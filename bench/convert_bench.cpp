@@ -342,9 +342,13 @@ void BM_CopyBatch(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// The batch and cp in pairs, as BM_CliAgainstCat runs single files: each pair's outputs removed
-// before it, the two in turn first, the ratio the median of the pairs' ratios.
+// The batch and cp in pairs, as BM_CliAgainstCat runs single files: the two in turn first, each
+// once everything written before it is on the disk, the ratio the median of the pairs' ratios.
+// With state.range(2), each writes over the outputs of the one before it (made once, before the
+// first pair), as cp then truncates each copy; else into a directory emptied before each pair.
+// The batch takes its threads by default: under `taskset -c 0,1`, two.
 void BM_CliBatchAgainstCp(benchmark::State& state) {
+  bool replacing = state.range(2) != 0;
   std::vector<std::string> names;
   fs::path dir = SmallFiles(state.range(0), names);
   std::vector<std::string> batch = {BenchCli(), "convert"};
@@ -356,15 +360,23 @@ void BM_CliBatchAgainstCp(benchmark::State& state) {
     for (const std::string& name : names)
       fs::remove(dir / (name.substr(0, name.size() - 4) + ".WAV"));
     fs::remove_all(dir / "copies");
+    fs::create_directory(dir / "copies");
   };
+  auto run = [&](const std::vector<std::string>& arguments) {
+    ::sync();
+    return SecondsToRun(arguments, "/dev/null", dir);
+  };
+  removeOutputs();
+  if (replacing && (run(batch) < 0 || run(copy) < 0)) {
+    state.SkipWithError("the first outputs could not be made");
+    return;
+  }
   bool ran = CompareInPairs(
       state, "cp",
       [&] {
-        removeOutputs();
-        fs::create_directory(dir / "copies");
+        if (!replacing) removeOutputs();
       },
-      [&] { return SecondsToRun(batch, "/dev/null", dir); },
-      [&] { return SecondsToRun(copy, "/dev/null", dir); });
+      [&] { return run(batch); }, [&] { return run(copy); });
   if (ran) removeOutputs();
 }
 
@@ -468,7 +480,9 @@ BENCHMARK(BM_OpenSoundOutput)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CliBatch)->Apply(Counts);
 BENCHMARK(BM_CopyBatch)->Apply(Counts);
 BENCHMARK(BM_CliBatchAgainstCp)
-    ->Args({10000, 11})
+    ->Args({10000, 11, 0})
+    ->Args({100000, 5, 0})
+    ->Args({100000, 5, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

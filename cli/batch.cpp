@@ -6,7 +6,7 @@
 
 #include "batch_outputs.h"
 #include "batch_sources.h"
-#include "batch_writers.h"
+#include "batch_workers.h"
 #include "engine/batch_conversion.h"
 #include "engine/conversion_failure.h"
 #include "engine/sound_image.h"
@@ -73,15 +73,6 @@ std::vector<std::optional<std::string>> FullPathsOf(DirectorySnapshot& directori
   return paths;
 }
 
-BatchSources SourcesOf(DirectorySnapshot& directories, const BatchRequest& request,
-                       const std::vector<std::optional<std::string>>& fullPaths) {
-  BatchSources sources;
-  for (std::size_t i = 0; i < fullPaths.size(); ++i) {
-    if (fullPaths[i]) sources.Add(directories, request.files[i], *fullPaths[i]);
-  }
-  return sources;
-}
-
 // A path the names could not be expanded from fails as the file or directory of that path does
 // where it is missing (`code`); the system says why.
 FileReport Unreachable(const Subject& subject, const std::string& typed, ConversionError code) {
@@ -105,12 +96,14 @@ FileReport ReportOf(const BatchFileOutcome& outcome, const Subject& subject,
 // On more than one thread, each file is decided here, on the thread that runs the batch, in the
 // order of the files: every rule of the command asks what the files before it did (a source named
 // twice, an output written before, --no-clobber, a source never replaced, the guard name), and
-// DecideBatchFile asks them as one thread would. What a decided file then does asks nothing of the
-// others (its part made, the samples copied, put in place, both closed) and runs on the writers.
-// Where a write still under way could change what a file's preparation found (its source or its
-// output, by a name the resolver would take for one being written, or a source not found), the
-// writes under way end and are noted first: AwaitWritesAffecting. The reports come in the order
-// of the files, each once the files before it are done.
+// DecideBatchFile asks them as one thread would. What comes before a file's rules and after them
+// asks nothing of the other files and runs on the workers: its preparation (the source opened, the
+// output's place found), made ahead, and, once decided, its write (its part made, the samples
+// copied, put in place, both closed). Where a write that had not ended as a file's preparation
+// began could have changed what it found (its source or its output, by a name the resolver would
+// take for one written, or a source not found), the writes under way end and are noted first and
+// the file is prepared again: AwaitWritesAffecting. The reports come in the order of the files,
+// each once the files before it are done.
 class ConvertBatch final : public BatchLedger {
  public:
   ConvertBatch(DirectorySnapshot& directories, const BatchRequest& request,
@@ -148,24 +141,45 @@ class ConvertBatch final : public BatchLedger {
   }
   bool AwaitWritesAffecting(const std::string& sourcePath,
                             const ConversionResult<PreparedConversion>& prepared) override {
-    if (!m_writers || m_writers->UnderWay() == 0) return false;
-    if (!m_outputs.UnderWayAffects(sourcePath, prepared)) return false;
-    EndWrites(m_writers->UnderWay());
+    if (!m_workers) return false;
+    if (!m_outputs.UnseenAffects(sourcePath, prepared, m_endedBefore)) return false;
+    EndWrites(m_workers->UnderWay());
     return true;
   }
 
-  // The threads to write on; none where the batch runs on this one alone.
-  void WriteOn(unsigned threads) { m_writers = std::make_unique<BatchWriters>(threads, m_rules); }
-  BatchWriters* Writers() { return m_writers.get(); }
+  // The threads to prepare and write on; none where the batch runs on this one alone. `fullPaths`
+  // are the files' as FullPathsOf found them, kept as long as the batch.
+  void WorkOn(unsigned threads, const std::vector<std::optional<std::string>>& fullPaths) {
+    m_workers = std::make_unique<BatchWorkers>(
+        threads, m_rules, fullPaths.size(),
+        [this, &fullPaths](std::size_t index) -> BatchWorkers::Preparation {
+          std::optional<std::string> destination = DestinationOf(fullPaths[index]);
+          if (!destination) return std::nullopt;
+          return PrepareBatchFile(m_directories, *fullPaths[index], *destination, m_rules, *this);
+        });
+  }
+  BatchWorkers* Workers() { return m_workers.get(); }
+  // Where the file's output goes; nothing where the file, or the output directory, was not found.
+  std::optional<std::string> DestinationOf(const std::optional<std::string>& fullPath) const {
+    if (!fullPath || (m_request.outputDirectory && !m_outputDirectory)) return std::nullopt;
+    return DestinationFor(*fullPath, m_outputDirectory);
+  }
+  // The file's preparation, made ahead; nothing without workers.
+  std::optional<BatchWorkers::Preparation> TakePrepared(std::size_t index) {
+    if (!m_workers) return std::nullopt;
+    BatchWorkers::Prepared prepared = m_workers->Take(index, m_outputs.EndedCount());
+    m_endedBefore = prepared.endedBefore;
+    return std::move(prepared.preparation);
+  }
   void StartWrite(std::size_t index, PreparedConversion conversion, const Subject& subject) {
     m_outputs.NoteUnderWay(conversion);
     m_subjects.emplace(index, subject);
-    m_writers->Write(index, std::move(conversion));
+    m_workers->Write(index, std::move(conversion));
   }
   // Waits for `count` writes under way to end (all, if fewer), notes each that has as one thread
   // would have, and keeps its report for its turn.
   void EndWrites(std::size_t count) {
-    for (BatchWriters::Written& written : m_writers->Ended(count)) {
+    for (BatchWorkers::Written& written : m_workers->Ended(count)) {
       m_outputs.NoteEnded(written.conversion);
       if (std::holds_alternative<OutputWritten>(written.outcome)) {
         NoteBatchFileWritten(written.conversion, *this);
@@ -185,7 +199,8 @@ class ConvertBatch final : public BatchLedger {
   BatchSources m_sources;
   BatchOutputs m_outputs;
   BatchRules m_rules;
-  std::unique_ptr<BatchWriters> m_writers;
+  std::unique_ptr<BatchWorkers> m_workers;
+  std::uint64_t m_endedBefore = 0;  // of the file being decided, as its preparation began
   std::unordered_map<std::size_t, Subject> m_subjects;
   std::unordered_map<std::size_t, FileReport> m_reports;
 };
@@ -222,24 +237,25 @@ FileReport ReportOf(const BatchFileOutcome& outcome, const Subject& subject,
 // Nothing where the file is being written on another thread, and reported once it is done.
 std::optional<FileReport> Convert(std::size_t index, const std::string& file,
                                   const std::optional<std::string>& fullPath, ConvertBatch& batch) {
+  std::optional<BatchWorkers::Preparation> ahead = batch.TakePrepared(index);
   const BatchRequest& request = batch.Request();
   const std::optional<std::string>& outputDirectory = batch.OutputDirectory();
   if (!fullPath) return Unreachable({file}, file, ceCannotOpen);
   if (request.outputDirectory && !outputDirectory) {
     return Unreachable({file, *fullPath}, *request.outputDirectory, ceIoError);
   }
-  std::string destination = DestinationFor(*fullPath, outputDirectory);
+  std::string destination = *batch.DestinationOf(fullPath);
   Subject subject{file,
                   *fullPath,
                   {request.outputDirectory.value_or(SplitPath(file).directory),
                    outputDirectory.value_or(SplitPath(*fullPath).directory)}};
-  if (!batch.Writers()) {
+  if (!ahead) {
     return ReportOf(
         ConvertBatchFile(batch.Directories(), *fullPath, destination, batch.Rules(), batch),
         subject, request);
   }
-  BatchFileDecision decided =
-      DecideBatchFile(batch.Directories(), *fullPath, destination, batch.Rules(), batch);
+  BatchFileDecision decided = DecideBatchFile(batch.Directories(), *fullPath, destination,
+                                              batch.Rules(), batch, std::move(**ahead));
   auto* conversion = std::get_if<PreparedConversion>(&decided);
   if (!conversion) return ReportOf(std::get<BatchFileOutcome>(decided), subject, request);
   batch.StartWrite(index, std::move(*conversion), subject);
@@ -301,13 +317,14 @@ int RunBatch(const BatchRequest& request, std::ostream& output, std::ostream& er
   if (converting) fullPaths = FullPathsOf(directories, request, current);
   std::optional<ProgressLine> progress;
   if (request.progress) progress.emplace(errors, request.files.size());
-  ConvertBatch batch(directories, request,
-                     converting ? OutputDirectoryOf(directories, request, current) : std::nullopt,
-                     converting ? SourcesOf(directories, request, fullPaths) : BatchSources(),
-                     progress ? &progress->Bytes() : nullptr);
   // A dry run writes nothing that threads could share out.
   bool threaded = converting && !request.dryRun && request.jobs > 1 && request.files.size() >= 2;
-  if (threaded) batch.WriteOn(request.jobs);
+  BatchSources sources;
+  if (converting) sources.Add(directories, request.files, fullPaths, threaded ? request.jobs : 1);
+  ConvertBatch batch(directories, request,
+                     converting ? OutputDirectoryOf(directories, request, current) : std::nullopt,
+                     std::move(sources), progress ? &progress->Bytes() : nullptr);
+  if (threaded) batch.WorkOn(request.jobs, fullPaths);
   std::unordered_map<std::size_t, FileReport>& ended = batch.EndedReports();
   int status = 0;
   auto tellOne = [&](const std::string& file, const FileReport& report) {
@@ -336,7 +353,7 @@ int RunBatch(const BatchRequest& request, std::ostream& output, std::ostream& er
   };
   for (std::size_t i = 0; i < request.files.size(); ++i) {
     const std::string& file = request.files[i];
-    if (threaded && batch.Writers()->UnderWay() >= kUnderWayPerThread * request.jobs) {
+    if (threaded && batch.Workers()->UnderWay() >= kUnderWayPerThread * request.jobs) {
       batch.EndWrites(kUnderWayPerThread * request.jobs / 2);
     }
     std::optional<FileReport> outcome =
@@ -345,7 +362,7 @@ int RunBatch(const BatchRequest& request, std::ostream& output, std::ostream& er
     tellEnded();
   }
   if (threaded) {
-    batch.EndWrites(batch.Writers()->UnderWay());
+    batch.EndWrites(batch.Workers()->UnderWay());
     tellEnded();
   }
   return status;

@@ -96,34 +96,48 @@ std::vector<std::string> BatchOutputs::UnderWayKeys(const PreparedConversion& co
 }
 
 void BatchOutputs::NoteUnderWay(const PreparedConversion& conversion) {
-  for (std::string& key : UnderWayKeys(conversion)) m_underWay.insert(std::move(key));
+  for (std::string& key : UnderWayKeys(conversion)) m_unseen.insert(std::move(key));
   if (conversion.place) {
     if (std::optional<FileIdentity> replaced = conversion.place->Replaced()) {
-      m_underWayReplacing.insert(*replaced);
+      m_unseenReplacing.insert(*replaced);
     }
   }
+  ++m_unseenWrites;
 }
 
 void BatchOutputs::NoteEnded(const PreparedConversion& conversion) {
-  for (const std::string& key : UnderWayKeys(conversion)) m_underWay.erase(m_underWay.find(key));
-  if (conversion.place) {
-    if (std::optional<FileIdentity> replaced = conversion.place->Replaced()) {
-      m_underWayReplacing.erase(m_underWayReplacing.find(*replaced));
-    }
+  ++m_endedCount;
+  m_endedUnseen.push_back(
+      {UnderWayKeys(conversion), conversion.place ? conversion.place->Replaced() : std::nullopt});
+}
+
+// Each file was prepared no earlier than the one before it: the writes that one saw end, every
+// file after it saw end too.
+void BatchOutputs::ForgetSeenBy(std::uint64_t endedBefore) {
+  std::uint64_t firstUnseen = m_endedCount - m_endedUnseen.size() + 1;
+  for (; firstUnseen <= endedBefore && !m_endedUnseen.empty(); ++firstUnseen) {
+    Unseen& seen = m_endedUnseen.front();
+    for (const std::string& key : seen.keys) m_unseen.erase(m_unseen.find(key));
+    if (seen.replaced) m_unseenReplacing.erase(m_unseenReplacing.find(*seen.replaced));
+    --m_unseenWrites;
+    m_endedUnseen.pop_front();
   }
 }
 
-bool BatchOutputs::UnderWayAffects(const std::string& sourcePath,
-                                   const ConversionResult<PreparedConversion>& prepared) {
+bool BatchOutputs::UnseenAffects(const std::string& sourcePath,
+                                 const ConversionResult<PreparedConversion>& prepared,
+                                 std::uint64_t endedBefore) {
+  ForgetSeenBy(endedBefore);
+  if (m_unseenWrites == 0) return false;
   if (!prepared) return true;
   std::optional<std::string> source = LooseKey(sourcePath);
-  if (source && m_underWay.count(*source) > 0) return true;
-  if (m_underWayReplacing.count(prepared->source) > 0) return true;
+  if (source && m_unseen.count(*source) > 0) return true;
+  if (m_unseenReplacing.count(prepared->source) > 0) return true;
   // A link at the output that leads nowhere yet may lead to a file being written.
   const Result<DestinationPlace>& place = prepared->place;
   if (place && place->exists && !place->Reached()) return true;
   for (const std::string& key : UnderWayKeys(*prepared)) {
-    if (m_underWay.count(key) > 0) return true;
+    if (m_unseen.count(key) > 0) return true;
   }
   return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -40,16 +41,21 @@ class BatchOutputs {
   // For a run that writes nothing: the output that would stand at the path.
   std::optional<PlannedOutput> Planned(const std::string& path);
 
-  // Writes under way on other threads, each known by its output's names and the file it
-  // replaces, so that a later file whose look-ups one of them could change waits for it.
+  // Writes on other threads, each known by its output's names and the file it replaces, from
+  // the moment it is decided until every file still to be decided was prepared after it ended, so
+  // that a later file whose look-ups one of them could have changed is prepared again.
   void NoteUnderWay(const PreparedConversion& conversion);
   void NoteEnded(const PreparedConversion& conversion);
-  // With writes under way: whether one of them could change what preparing a file from `sourcePath`
-  // found: its source, or its output's place, may be a file being written, by a name the resolver
-  // would take for it, or the file being replaced; a source not found, or a link at the output
-  // that leads nowhere, may lead to one not written yet.
-  bool UnderWayAffects(const std::string& sourcePath,
-                       const ConversionResult<PreparedConversion>& prepared);
+  // How many of them have ended.
+  std::uint64_t EndedCount() const { return m_endedCount; }
+  // Whether one that had not ended before `endedBefore` of them had (as the file's preparation
+  // began) could have changed what preparing a file from `sourcePath` found: its source, or its
+  // output's place, may be a file written, by a name the resolver would take for it, or the file
+  // replaced; a source not found, or a link at the output that leads nowhere, may lead to one
+  // not written before. Asked of the files in their order.
+  bool UnseenAffects(const std::string& sourcePath,
+                     const ConversionResult<PreparedConversion>& prepared,
+                     std::uint64_t endedBefore);
 
  private:
   std::string KeyOf(const FileIdentity& identity, const std::string& path);
@@ -67,8 +73,18 @@ class BatchOutputs {
   ino_t m_planned = 0;
   std::unordered_map<std::string, std::optional<std::string>> m_directories;
   CaseFoldingDirectories m_folding;
-  std::unordered_multiset<std::string> m_underWay;
-  std::unordered_multiset<FileIdentity, FileIdentityHash> m_underWayReplacing;
+  // Forgets the writes that the file now decided, and so every file after it, was prepared after.
+  void ForgetSeenBy(std::uint64_t endedBefore);
+
+  struct Unseen {
+    std::vector<std::string> keys;
+    std::optional<FileIdentity> replaced;
+  };
+  std::unordered_multiset<std::string> m_unseen;
+  std::unordered_multiset<FileIdentity, FileIdentityHash> m_unseenReplacing;
+  std::size_t m_unseenWrites = 0;
+  std::uint64_t m_endedCount = 0;
+  std::deque<Unseen> m_endedUnseen;  // in the order they ended
 };
 
 }  // namespace quavermill

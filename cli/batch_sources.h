@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/directories/case_folding.h"
 #include "platform/files/file_identity.h"
@@ -18,8 +19,10 @@ class DirectorySnapshot;
 // directory folds case and may number each spelling on its own, by its folded path too.
 class BatchSources {
  public:
-  // A file as the user named it (the name must outlive this), with the full path it stands for.
-  void Add(DirectorySnapshot& directories, std::string_view named, const std::string& fullPath);
+  // The files as the user named them (the names must outlive this), with the full paths they
+  // stand for (none where a name has none), looked up on `threads` threads.
+  void Add(DirectorySnapshot& directories, const std::vector<std::string>& named,
+           const std::vector<std::optional<std::string>>& fullPaths, unsigned threads);
 
   // The source, as the user named it, that writing `writtenPath`, where the file `replaced` stands,
   // would replace; nothing when it is none of them.
@@ -27,6 +30,8 @@ class BatchSources {
                                              const std::string& writtenPath);
 
  private:
+  void Add(std::string_view named, std::optional<ExistingFile> file);
+
   std::unordered_map<FileIdentity, std::string_view, FileIdentityHash> m_named;
   std::unordered_map<std::string, std::string_view> m_namedByFoldedPath;
   CaseFoldingDirectories m_folding;

@@ -16,12 +16,21 @@ bool WrittenBefore(const PreparedConversion& conversion, BatchLedger& ledger) {
   return place->written && ledger.Written(place->written->path);
 }
 
+std::optional<std::string> SourceReplacedBy(const DestinationPlace& place, BatchLedger& ledger) {
+  std::optional<FileIdentity> replaced = place.Replaced();
+  if (!replaced) return std::nullopt;
+  return ledger.SourceReplacedBy(*replaced, place.written->path);
+}
+
+}  // namespace
+
 // The real run would find the file there that an earlier file of the command wrote: the dry run
 // takes the output it would have written for it.
-ConversionResult<PreparedConversion> Prepare(DirectorySnapshot& directories,
-                                             const std::string& sourcePath,
-                                             const std::string& destination,
-                                             const BatchRules& rules, BatchLedger& ledger) {
+ConversionResult<PreparedConversion> PrepareBatchFile(DirectorySnapshot& directories,
+                                                      const std::string& sourcePath,
+                                                      const std::string& destination,
+                                                      const BatchRules& rules,
+                                                      BatchLedger& ledger) {
   std::optional<PlannedOutput> planned =
       rules.dryRun ? ledger.Planned(sourcePath) : std::optional<PlannedOutput>();
   if (!planned) return PrepareConversion(directories, sourcePath, destination, rules.encoding);
@@ -33,21 +42,12 @@ ConversionResult<PreparedConversion> Prepare(DirectorySnapshot& directories,
                                   planned->length, sameFile);
 }
 
-std::optional<std::string> SourceReplacedBy(const DestinationPlace& place, BatchLedger& ledger) {
-  std::optional<FileIdentity> replaced = place.Replaced();
-  if (!replaced) return std::nullopt;
-  return ledger.SourceReplacedBy(*replaced, place.written->path);
-}
-
-}  // namespace
-
 BatchFileDecision DecideBatchFile(DirectorySnapshot& directories, const std::string& sourcePath,
                                   const std::string& destination, const BatchRules& rules,
-                                  BatchLedger& ledger) {
-  ConversionResult<PreparedConversion> prepared =
-      Prepare(directories, sourcePath, destination, rules, ledger);
+                                  BatchLedger& ledger,
+                                  ConversionResult<PreparedConversion> prepared) {
   if (ledger.AwaitWritesAffecting(sourcePath, prepared)) {
-    prepared = Prepare(directories, sourcePath, destination, rules, ledger);
+    prepared = PrepareBatchFile(directories, sourcePath, destination, rules, ledger);
   }
   if (!prepared) return prepared.Error();
   PreparedConversion& conversion = *prepared;
@@ -88,7 +88,9 @@ void NoteBatchFileWritten(const PreparedConversion& conversion, BatchLedger& led
 BatchFileOutcome ConvertBatchFile(DirectorySnapshot& directories, const std::string& sourcePath,
                                   const std::string& destination, const BatchRules& rules,
                                   BatchLedger& ledger) {
-  BatchFileDecision decided = DecideBatchFile(directories, sourcePath, destination, rules, ledger);
+  BatchFileDecision decided =
+      DecideBatchFile(directories, sourcePath, destination, rules, ledger,
+                      PrepareBatchFile(directories, sourcePath, destination, rules, ledger));
   auto* conversion = std::get_if<PreparedConversion>(&decided);
   if (!conversion) return std::get<BatchFileOutcome>(std::move(decided));
   BatchFileOutcome written = WriteBatchFile(*conversion, rules);

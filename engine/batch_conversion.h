@@ -39,9 +39,10 @@ class BatchLedger {
   virtual bool Written(const std::string& destination) = 0;
   // For a run that writes nothing: the output that an earlier file would have written at the path.
   virtual std::optional<PlannedOutput> Planned(const std::string& path) = 0;
-  // Whether files of the command that are still being written could change what the file's
-  // preparation found, read from `sourcePath` (its source, or its output's place); if so, they are
-  // finished and noted first, and the file is prepared again. A batch on one thread has none.
+  // Whether files of the command written since the file's preparation began, or still being
+  // written, could change what it found, read from `sourcePath` (its source, or its output's
+  // place); if so, those still being written are finished and noted first, and the file is
+  // prepared again. A batch on one thread prepares each file once the files before it are done.
   virtual bool AwaitWritesAffecting(const std::string& sourcePath,
                                     const ConversionResult<PreparedConversion>& prepared) {
     (void)sourcePath;
@@ -88,11 +89,20 @@ using BatchFileOutcome = std::variant<OutputWritten, SourceRepeated, OutputExist
 // The file's outcome by the command's rules, or its conversion, still to be written.
 using BatchFileDecision = std::variant<BatchFileOutcome, PreparedConversion>;
 
-// The command's rules for one file: decided in the order of the files, as each rule asks what the
-// files before it did.
+// Opens the file's source and finds where its output goes, as the command's rules will ask of
+// them. It asks the ledger nothing but, in a dry run, what the files before it would have
+// written: a real run's preparation may be made on any thread, before those files are decided.
+ConversionResult<PreparedConversion> PrepareBatchFile(DirectorySnapshot& directories,
+                                                      const std::string& sourcePath,
+                                                      const std::string& destination,
+                                                      const BatchRules& rules, BatchLedger& ledger);
+
+// The command's rules for one file, once PrepareBatchFile has prepared it: decided in the order
+// of the files, as each rule asks what the files before it did.
 BatchFileDecision DecideBatchFile(DirectorySnapshot& directories, const std::string& sourcePath,
                                   const std::string& destination, const BatchRules& rules,
-                                  BatchLedger& ledger);
+                                  BatchLedger& ledger,
+                                  ConversionResult<PreparedConversion> prepared);
 
 // Writes (or, in a dry run, rehearses) a conversion that DecideBatchFile left to write. It asks
 // nothing of the other files, so that it may run on any thread beside the others' writes; what it

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -172,6 +173,10 @@ struct DirectorySnapshot::Kept {
   bool earlyStarted = false;
   bool earlyRead = false;
   bool earlyUsed = false;
+  // Each look-up asks both, most without a read begun early: asked first without the lock, which
+  // the threads of a batch would otherwise take in turn.
+  std::atomic<bool> earlyReading = false;  // begun and not ended
+  std::atomic<bool> earlyUseEnded = false;
   std::thread early;
 
   ~Kept() {
@@ -181,6 +186,7 @@ struct DirectorySnapshot::Kept {
   }
 
   void AwaitEarlyRead() {
+    if (!earlyReading.load(std::memory_order_acquire)) return;
     std::unique_lock lock(earlyMutex);
     earlyEnded.wait(lock, [this] { return !earlyStarted || earlyRead; });
   }
@@ -188,15 +194,18 @@ struct DirectorySnapshot::Kept {
     {
       std::lock_guard lock(earlyMutex);
       earlyRead = true;
+      earlyReading = false;
     }
     earlyEnded.notify_all();
   }
   // The kernel holds back every look-up of a path through the directory while it begins the watch:
   // the watch waits for the first use to have looked at the directory.
   void EndEarlyUse() {
+    if (earlyUseEnded.load(std::memory_order_acquire)) return;
     {
       std::lock_guard lock(earlyMutex);
       if (std::exchange(earlyUsed, true)) return;
+      earlyUseEnded = true;
     }
     earlyEnded.notify_all();
   }
@@ -375,11 +384,13 @@ NameSearch DirectorySnapshot::FindEntry(const std::string& directory, std::strin
   Kept& kept = *m_kept;
   kept.AwaitEarlyRead();
   EarlyUse use{kept};
-  std::lock_guard lock(kept.mutex);
   const char* path = PathOrDot(directory);
   struct stat info;
+  // Found before the lock, which the threads of a batch take in turn: the answer is the one the
+  // directory gave as it was found, as it would be had another thread taken the lock first.
   NameSearch search{::stat(path, &info) == 0, std::nullopt};
   if (!search.directoryFound) return search;
+  std::lock_guard lock(kept.mutex);
   std::string spelled = Join(directory, name);
   if (kept.Holds(info)) {
     if (Current(kept, info)) {
@@ -412,6 +423,7 @@ void DirectorySnapshot::StartReading(const std::string& path) {
   std::lock_guard lock(kept.earlyMutex);
   if (kept.earlyStarted) return;
   kept.earlyStarted = true;
+  kept.earlyReading = true;
   // Short of memory or threads, the listing that wanted this read makes it itself.
   try {
     kept.early = std::thread([&kept, path] {
@@ -428,6 +440,7 @@ void DirectorySnapshot::StartReading(const std::string& path) {
     });
   } catch (...) {
     kept.earlyRead = true;
+    kept.earlyReading = false;
   }
 }
 

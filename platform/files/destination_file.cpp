@@ -229,6 +229,12 @@ Outcome DestinationFile::Write(std::span<const std::byte> bytes) {
 
 Outcome DestinationFile::Commit() {
   if (m_temporaryPath.empty()) return CommitUnnamed();
+  // ext4 and btrfs write out a file that a rename puts in another's place before they rename it,
+  // holding the directory meanwhile: begun here, a batch's other threads need not wait for it.
+  if (m_replaces) (void)::sync_file_range(m_fd.Get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+  // The rename would free the file it replaces while it still holds the directory; held open, that
+  // file is freed once the directory is let go.
+  UniqueFd replaced(m_replaces ? ::open(m_finalPath.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1);
   if (!m_fd.Close() || !Rename(m_temporaryPath, m_finalPath, m_mayReplace)) {
     return FailureOf(m_finalPath, errno);
   }
