@@ -49,6 +49,7 @@ bool BatchWorkers::WakeWanted() const {
 
 BatchWorkers::Prepared BatchWorkers::Take(std::size_t index, std::uint64_t ended) {
   std::unique_lock lock(m_mutex);
+  HandOverDecided();
   Slot& slot = SlotOf(index);
   Prepared taken{std::nullopt, slot.endedBefore};
   bool here = m_nextToPrepare <= index;
@@ -69,18 +70,18 @@ BatchWorkers::Prepared BatchWorkers::Take(std::size_t index, std::uint64_t ended
 }
 
 void BatchWorkers::Write(std::size_t index, PreparedConversion conversion) {
-  bool wake;
-  {
-    std::lock_guard lock(m_mutex);
-    m_waiting.push_back({index, std::move(conversion)});
-    wake = WakeWanted();
-  }
+  m_decided.push_back({index, std::move(conversion)});
   ++m_underWay;
-  if (wake) m_toWork.notify_one();
+}
+
+void BatchWorkers::HandOverDecided() {
+  for (Waiting& decided : m_decided) m_waiting.push_back(std::move(decided));
+  m_decided.clear();
 }
 
 std::deque<BatchWorkers::Written> BatchWorkers::Ended(std::size_t count) {
   std::unique_lock lock(m_mutex);
+  HandOverDecided();
   m_awaited = std::min(count, m_underWay);
   if (m_sleeping > 0 && !m_waiting.empty()) m_toWork.notify_all();
   m_ended.wait(lock, [this] { return m_written.size() >= m_awaited; });

@@ -49,6 +49,8 @@ class BatchWorkers {
     PreparedConversion conversion;
     BatchFileOutcome outcome;
   };
+  // The conversion goes to the threads with the next file taken, or as writes are awaited: the
+  // deciding thread takes the lock once for both.
   void Write(std::size_t index, PreparedConversion conversion);
   // Waits until `count` writes have ended (or all under way, if fewer), and gives every one that
   // has.
@@ -68,6 +70,8 @@ class BatchWorkers {
   Slot& SlotOf(std::size_t index) { return m_slots[index % m_slots.size()]; }
   // Lets the files up to the window's end after `index` be prepared; the lock is held.
   void Open(std::size_t index, std::uint64_t ended);
+  // The lock is held.
+  void HandOverDecided();
   // Wakes a sleeping thread where there is work enough for one more; the lock is held.
   bool WakeWanted() const;
   void Work();
@@ -79,6 +83,7 @@ class BatchWorkers {
   std::condition_variable m_toWork;
   std::condition_variable m_ended;
   std::condition_variable m_prepared;
+  std::vector<Waiting> m_decided;  // by the deciding thread, not yet handed over
   std::deque<Waiting> m_waiting;
   std::deque<Written> m_written;
   std::vector<Slot> m_slots;        // the files prepared ahead, by index modulo their count
