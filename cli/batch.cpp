@@ -179,7 +179,8 @@ class ConvertBatch final : public BatchLedger {
   // Waits for `count` writes under way to end (all, if fewer), notes each that has as one thread
   // would have, and keeps its report for its turn.
   void EndWrites(std::size_t count) {
-    for (BatchWorkers::Written& written : m_workers->Ended(count)) {
+    m_workers->Ended(count, m_ended);
+    for (BatchWorkers::Written& written : m_ended) {
       m_outputs.NoteEnded(written.conversion);
       if (std::holds_alternative<OutputWritten>(written.outcome)) {
         NoteBatchFileWritten(written.conversion, *this);
@@ -201,6 +202,7 @@ class ConvertBatch final : public BatchLedger {
   BatchRules m_rules;
   std::unique_ptr<BatchWorkers> m_workers;
   std::uint64_t m_endedBefore = 0;  // of the file being decided, as its preparation began
+  std::vector<BatchWorkers::Written> m_ended;
   std::unordered_map<std::size_t, Subject> m_subjects;
   std::unordered_map<std::size_t, FileReport> m_reports;
 };

@@ -1,6 +1,7 @@
 #include "batch_workers.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace quavermill {
@@ -75,30 +76,32 @@ void BatchWorkers::Write(std::size_t index, PreparedConversion conversion) {
 }
 
 void BatchWorkers::HandOverDecided() {
-  for (Waiting& decided : m_decided) m_waiting.push_back(std::move(decided));
+  m_waiting.insert(m_waiting.end(), std::make_move_iterator(m_decided.begin()),
+                   std::make_move_iterator(m_decided.end()));
   m_decided.clear();
 }
 
-std::deque<BatchWorkers::Written> BatchWorkers::Ended(std::size_t count) {
+void BatchWorkers::Ended(std::size_t count, std::vector<Written>& ended) {
   std::unique_lock lock(m_mutex);
   HandOverDecided();
   m_awaited = std::min(count, m_underWay);
   if (m_sleeping > 0 && !m_waiting.empty()) m_toWork.notify_all();
   m_ended.wait(lock, [this] { return m_written.size() >= m_awaited; });
   m_awaited = 0;
-  std::deque<Written> ended;
+  ended.clear();
   ended.swap(m_written);
   m_underWay -= ended.size();
-  return ended;
 }
 
-// Writes come first: each ends a file that the deciding thread has already passed.
+// Writes come first: each ends a file that the deciding thread has already passed, and it waits
+// for them once many are under way. They are taken last first, as the order they end in tells
+// nothing, so that the queues keep their room and nothing is allocated while the lock is held.
 void BatchWorkers::Work() {
   std::unique_lock lock(m_mutex);
   for (;;) {
     if (!m_waiting.empty()) {
-      Waiting waiting = std::move(m_waiting.front());
-      m_waiting.pop_front();
+      Waiting waiting = std::move(m_waiting.back());
+      m_waiting.pop_back();
       lock.unlock();
       BatchFileOutcome outcome = WriteBatchFile(waiting.conversion, m_rules);
       waiting.conversion.sound.reset();

@@ -3,7 +3,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -53,8 +52,8 @@ class BatchWorkers {
   // deciding thread takes the lock once for both.
   void Write(std::size_t index, PreparedConversion conversion);
   // Waits until `count` writes have ended (or all under way, if fewer), and gives every one that
-  // has.
-  std::deque<Written> Ended(std::size_t count);
+  // has in `ended`, which it empties first and keeps the room of.
+  void Ended(std::size_t count, std::vector<Written>& ended);
   std::size_t UnderWay() const { return m_underWay; }
 
  private:
@@ -84,8 +83,8 @@ class BatchWorkers {
   std::condition_variable m_ended;
   std::condition_variable m_prepared;
   std::vector<Waiting> m_decided;  // by the deciding thread, not yet handed over
-  std::deque<Waiting> m_waiting;
-  std::deque<Written> m_written;
+  std::vector<Waiting> m_waiting;
+  std::vector<Written> m_written;
   std::vector<Slot> m_slots;        // the files prepared ahead, by index modulo their count
   std::size_t m_opened = 0;         // files that may be prepared: those before it
   std::size_t m_nextToPrepare = 0;  // files begun, here or on a thread: those before it
