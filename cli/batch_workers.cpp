@@ -82,13 +82,15 @@ void BatchWorkers::HandOverDecided() {
 }
 
 void BatchWorkers::Ended(std::size_t count, std::vector<Written>& ended) {
+  // The writes given back last time are freed before the lock is taken, which the other threads
+  // would otherwise wait on meanwhile.
+  ended.clear();
   std::unique_lock lock(m_mutex);
   HandOverDecided();
   m_awaited = std::min(count, m_underWay);
   if (m_sleeping > 0 && !m_waiting.empty()) m_toWork.notify_all();
   m_ended.wait(lock, [this] { return m_written.size() >= m_awaited; });
   m_awaited = 0;
-  ended.clear();
   ended.swap(m_written);
   m_underWay -= ended.size();
 }

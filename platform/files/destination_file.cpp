@@ -58,6 +58,11 @@ UniqueFd CreateUnnamed(const std::string& directory) {
       ActiveFileCalls().open(PathOrDot(directory), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
 }
 
+bool OnExt4(int fd) {
+  struct statfs system;
+  return ::fstatfs(fd, &system) == 0 && system.f_type == EXT4_SUPER_MAGIC;
+}
+
 // Gives the unnamed file a name; a link never replaces an entry that is there (EEXIST). Linking by
 // the descriptor alone takes a privilege (CAP_DAC_READ_SEARCH) that most users lack, and /proc
 // offers the same to anyone for one call more.
@@ -209,10 +214,7 @@ DestinationFile::~DestinationFile() {
 // the rename only while its blocks are still to be placed, and a reserved one could read as zeros
 // after a crash, where the earlier file's bytes had been.
 void DestinationFile::Reserve(std::int64_t length) {
-  struct statfs system;
-  if (m_replaces || ::fstatfs(m_fd.Get(), &system) != 0 || system.f_type != EXT4_SUPER_MAGIC) {
-    return;
-  }
+  if (m_replaces || !OnExt4(m_fd.Get())) return;
   (void)ActiveFileCalls().fallocate(m_fd.Get(), FALLOC_FL_KEEP_SIZE, 0, length);
 }
 
@@ -229,9 +231,11 @@ Outcome DestinationFile::Write(std::span<const std::byte> bytes) {
 
 Outcome DestinationFile::Commit() {
   if (m_temporaryPath.empty()) return CommitUnnamed();
-  // ext4 and btrfs write out a file that a rename puts in another's place before they rename it,
-  // holding the directory meanwhile: begun here, a batch's other threads need not wait for it.
-  if (m_replaces) (void)::sync_file_range(m_fd.Get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+  // ext4 writes out a file that a rename puts in another's place before it renames it, holding the
+  // directory meanwhile: begun here, a batch's other threads need not wait for it.
+  if (m_replaces && OnExt4(m_fd.Get())) {
+    (void)::sync_file_range(m_fd.Get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
   // The rename would free the file it replaces while it still holds the directory; held open, that
   // file is freed once the directory is let go.
   UniqueFd replaced(m_replaces ? ::open(m_finalPath.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1);
