@@ -150,6 +150,7 @@ class ConvertBatch final : public BatchLedger {
   // The threads to prepare and write on; none where the batch runs on this one alone. `fullPaths`
   // are the files' as FullPathsOf found them, kept as long as the batch.
   void WorkOn(unsigned threads, const std::vector<std::optional<std::string>>& fullPaths) {
+    m_rules.onThreads = true;
     m_workers = std::make_unique<BatchWorkers>(
         threads, m_rules, fullPaths.size(),
         [this, &fullPaths](std::size_t index) -> BatchWorkers::Preparation {

@@ -61,6 +61,7 @@ BatchFileDecision DecideBatchFile(DirectorySnapshot& directories, const std::str
   if (writtenBefore) return OutputWrittenBefore{place->entry};
   conversion.replaceNothing = rules.noClobber;
   conversion.copiedBytes = rules.copiedBytes;
+  conversion.besideOthers = rules.onThreads;
   if (place) {
     if (std::optional<std::string> source = SourceReplacedBy(*place, ledger)) {
       return WouldReplaceSource{conversion.destination, std::move(*source)};

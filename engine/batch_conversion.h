@@ -61,6 +61,7 @@ struct BatchRules {
   bool noClobber;  // an output that exists is left alone, and so is one that appears meanwhile
   bool dryRun;     // decided as a real run decides, up to the write, which it only rehearses
   std::atomic<std::int64_t>* copiedBytes = nullptr;  // every byte written is added here, if given
+  bool onThreads = false;  // the files are written on several threads at once
 };
 
 // The output's entry was written (or would be, in a dry run).

@@ -29,6 +29,8 @@ struct PreparedConversion {
   Result<DestinationPlace> place;  // why not, where no file of that name can be created
   // An entry that appears at the destination meanwhile makes the conversion fail, not be replaced.
   bool replaceNothing = false;
+  // Other files are written on other threads meanwhile, into the same directory maybe.
+  bool besideOthers = false;
   // Where the bytes written are counted as they go, for a caller that shows them; none if null.
   std::atomic<std::int64_t>* copiedBytes = nullptr;
 };

@@ -188,6 +188,7 @@ ConversionOutcome CompleteConversion(PreparedConversion& conversion, std::int32_
   Result<DestinationFile> output = DestinationFile::Create(*conversion.place);
   if (!output) return IoFailure(output.Error());
   if (conversion.replaceNothing) output->ReplaceNothing();
+  if (conversion.besideOthers) output->WriteBesideOthers();
   output->CountInto(conversion.copiedBytes);
 
   if (ConversionOutcome copied = CopyAsWave(*conversion.sound, sampleRate, *output); !copied) {

@@ -198,7 +198,8 @@ DestinationFile::DestinationFile(DestinationFile&& other) noexcept
       m_replaces(other.m_replaces),
       m_directories(other.m_directories),
       m_keepsListedKind(other.m_keepsListedKind),
-      m_mayReplace(other.m_mayReplace) {}
+      m_mayReplace(other.m_mayReplace),
+      m_besideOthers(other.m_besideOthers) {}
 
 DestinationFile::~DestinationFile() {
   m_fd.Close();
@@ -231,14 +232,15 @@ Outcome DestinationFile::Write(std::span<const std::byte> bytes) {
 
 Outcome DestinationFile::Commit() {
   if (m_temporaryPath.empty()) return CommitUnnamed();
-  // ext4 writes out a file that a rename puts in another's place before it renames it, holding the
-  // directory meanwhile: begun here, a batch's other threads need not wait for it.
-  if (m_replaces && OnExt4(m_fd.Get())) {
+  // ext4 writes out a file that a rename puts in another's place before it renames it, and the
+  // rename frees the file it replaces, both while it holds the directory. Begun here, and the
+  // replaced file held open until the directory is let go, the other threads need not wait for
+  // them; alone, each step costs more than it saves.
+  bool letGoEarly = m_replaces && m_besideOthers;
+  if (letGoEarly && OnExt4(m_fd.Get())) {
     (void)::sync_file_range(m_fd.Get(), 0, 0, SYNC_FILE_RANGE_WRITE);
   }
-  // The rename would free the file it replaces while it still holds the directory; held open, that
-  // file is freed once the directory is let go.
-  UniqueFd replaced(m_replaces ? ::open(m_finalPath.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1);
+  UniqueFd replaced(letGoEarly ? ::open(m_finalPath.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1);
   if (!m_fd.Close() || !Rename(m_temporaryPath, m_finalPath, m_mayReplace)) {
     return FailureOf(m_finalPath, errno);
   }

@@ -53,6 +53,9 @@ class DestinationFile {
   Outcome Commit();
   // Commit then fails rather than replace an entry that someone else made meanwhile.
   void ReplaceNothing() { m_mayReplace = false; }
+  // Other threads write into the same directory meanwhile: Commit then does what the rename would
+  // do while it holds the directory, where it can, before and after it.
+  void WriteBesideOthers() { m_besideOthers = true; }
 
  private:
   DestinationFile(UniqueFd fd, std::string temporaryPath, std::string finalPath, bool replaces);
@@ -68,6 +71,7 @@ class DestinationFile {
   // of anything else, the listing must be read again.
   bool m_keepsListedKind = true;
   bool m_mayReplace = true;
+  bool m_besideOthers = false;
   std::atomic<std::int64_t>* m_counted = nullptr;
 };
 
