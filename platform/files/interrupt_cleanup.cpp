@@ -9,7 +9,9 @@ namespace quavermill {
 
 namespace {
 
-ThreadsUnfinishedEntries g_unfinishedEntries[kUnfinishedEntrySlots];
+// Zeros from the start, with nothing run to set them: set at run time, the table's 2 MiB would be
+// written through at every start of the program.
+constinit ThreadsUnfinishedEntries g_unfinishedEntries[kUnfinishedEntrySlots];
 
 ThreadsUnfinishedEntries& TakeSlot() {
   for (;;) {

@@ -15,7 +15,7 @@ namespace quavermill {
 // may touch nothing but plain memory, so these are the program's one global state of files, set
 // and cleared around each moment that a signal would otherwise leave an entry behind.
 struct UnfinishedEntry {
-  char path[PATH_MAX];
+  char path[PATH_MAX] = {};
   // Lock-free, so that a handler may read it; it orders the path's bytes for a handler that runs
   // on another thread than the writer's.
   std::atomic<int> noted = 0;
