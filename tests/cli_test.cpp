@@ -536,6 +536,20 @@ Tree Snapshot(const fs::path& root) {
   return tree;
 }
 
+// Writes each of the files under root, its directory made first: the n-th holds
+// `length + step * n` bytes of pattern n, behind a header where its name ends in ".wav".
+void WriteSounds(const fs::path& root, const std::vector<std::string>& files, std::size_t length,
+                 std::size_t step) {
+  unsigned seed = 0;
+  for (const std::string& file : files) {
+    fs::create_directories((root / file).parent_path());
+    ++seed;
+    std::vector<std::byte> samples = PatternBytes(length + step * seed, seed);
+    bool wave = UpperCase(file).find(".WAV") != std::string::npos;
+    WriteFile(root / file, wave ? Concat(ExpectedHeader(samples.size(), 8000), samples) : samples);
+  }
+}
+
 struct Refusal {
   std::string file;         // as named on the command line
   std::string destination;  // in the test's directory, as the program spells it
@@ -751,15 +765,7 @@ void CliTest::ExpectOwnOutputsKept(const fs::path& root, bool foldsCase) {
     SCOPED_TRACE(c.name);
     for (const auto& entry : fs::directory_iterator(root)) fs::remove_all(entry.path());
     fs::create_directories(root / "out");
-    unsigned seed = 0;
-    for (const std::string& file : c.files) {
-      fs::create_directories((root / file).parent_path());
-      ++seed;
-      std::vector<std::byte> samples = PatternBytes(50 + 10 * seed, seed);
-      bool wave = UpperCase(file).find(".WAV") != std::string::npos;
-      WriteFile(root / file,
-                wave ? Concat(ExpectedHeader(samples.size(), 8000), samples) : samples);
-    }
+    WriteSounds(root, c.files, 50, 10);
     Tree before = Snapshot(root);
 
     CliResult dry = Run(CliRun{.arguments = "convert --dry-run " + c.arguments, .directory = root});
@@ -1330,15 +1336,7 @@ TEST_F(CliTest, ABatchOnThreadsTellsAndDoesWhatOneThreadDoes) {
       for (const auto& entry : fs::directory_iterator(root.path())) fs::remove_all(entry.path());
       fs::create_directories(root / "out");
       fs::create_directories(root / "dir");
-      unsigned seed = 0;
-      for (const std::string& file : c.files) {
-        fs::create_directories((root / file).parent_path());
-        ++seed;
-        std::vector<std::byte> samples = PatternBytes(100 + 10 * seed, seed);
-        bool wave = UpperCase(file).find(".WAV") != std::string::npos;
-        WriteFile(root / file,
-                  wave ? Concat(ExpectedHeader(samples.size(), 8000), samples) : samples);
-      }
+      WriteSounds(root.path(), c.files, 100, 10);
       for (const auto& [link, target] : c.links) fs::create_symlink(target, root / link);
 
       CliResult result =
@@ -1497,13 +1495,7 @@ void CliTest::ExpectDryRunsTellTheRealRun(const fs::path& root) {
     fs::create_directories(root / "out");
     WriteFile(root / abandoned, PatternBytes(7));
     WriteFile(root / "out" / abandoned, PatternBytes(7));
-    unsigned seed = 0;
-    for (const std::string& file : c.files) {
-      fs::create_directories((root / file).parent_path());
-      std::vector<std::byte> samples = PatternBytes(100, ++seed);
-      bool wave = UpperCase(file).find(".WAV") != std::string::npos;
-      WriteFile(root / file, wave ? Concat(ExpectedHeader(100, 8000), samples) : samples);
-    }
+    WriteSounds(root, c.files, 100, 0);
     std::map<std::string, std::string> before = Entries(root);
 
     CliResult dry = Run(CliRun{.arguments = "convert --dry-run " + c.arguments, .directory = root});
