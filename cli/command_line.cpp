@@ -31,9 +31,9 @@ const char* const kUsage =
     "                      report what would be skipped or fail, and write nothing\n"
     "  -c, --stdout        convert: write the one FILE's WAVE file to standard\n"
     "                      output, which must not be a terminal\n"
-    "  -j, --jobs=N        convert: write N files at a time, 1 to 64 (default: one\n"
-    "                      per processor it may run on); the messages stay in the\n"
-    "                      order of the FILEs\n"
+    "  -j, --jobs=N        convert: write N files at a time, 1 to 64 (default:\n"
+    "                      three for every four processors it may run on); the\n"
+    "                      messages stay in the order of the FILEs\n"
     "      --progress      convert: show the files done, the bytes written and their\n"
     "                      rate on one line of standard error, cleared at the end\n"
     "  -h, --help          display this help and exit\n"
@@ -69,12 +69,16 @@ const option kOptions[] = {
     {"progress", no_argument, nullptr, 'P'},     {nullptr, 0, nullptr, 0},
 };
 
-// One thread per processor that the program may run on (taskset, cgroups), as many as are useful.
+// Three threads for every four processors that the program may run on (taskset, cgroups), rounded
+// up: the deciding thread and the kernel's writing out need processors too, and a writer preempted
+// while it holds the directory stalls all the others. 100,000 files on 15 processors took 2.4 s on
+// 15 threads, 2.0 s on 12 (docs/performance.md).
 unsigned DefaultJobs() {
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
   if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return 1;
-  return std::clamp(static_cast<unsigned>(CPU_COUNT(&allowed)), 1u, kMaxJobs);
+  auto processors = static_cast<unsigned>(CPU_COUNT(&allowed));
+  return std::clamp(processors - processors / 4, 1u, kMaxJobs);
 }
 
 std::optional<unsigned> ParseJobs(std::string_view typed) {
