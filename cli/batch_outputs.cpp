@@ -15,18 +15,30 @@ std::string BatchOutputs::KeyOf(const FileIdentity& identity, const std::string&
       .append(std::to_string(identity.inode));
 }
 
+// A batch asks for the keys of the same directory many times for each file: the last one asked is
+// known without a look-up, and each key, the directory's number and the name, is short enough to
+// be kept inside its string rather than on the heap.
 std::optional<std::string> BatchOutputs::DestinationKey(const std::string& destination) {
-  std::string directory = DirectoryOf(destination);
-  auto known = m_directories.find(directory);
-  if (known == m_directories.end()) {
-    std::optional<std::string> key;
-    if (std::optional<ExistingFile> found = FindExistingFile(m_snapshot, PathOrDot(directory))) {
-      key = KeyOf(found->identity, WithoutTrailingSlashes(found->path));
+  std::string_view name = NameOf(destination);
+  std::string_view directory(destination.data(), destination.size() - name.size());
+  if (!m_lastDirectory || directory != m_lastDirectory->first) {
+    auto known = m_directories.find(std::string(directory));
+    if (known == m_directories.end()) {
+      known = m_directories.emplace(directory, DirectoryNumberOf(std::string(directory))).first;
     }
-    known = m_directories.emplace(directory, std::move(key)).first;
+    m_lastDirectory = &*known;
   }
-  if (!known->second) return std::nullopt;
-  return std::string(*known->second).append("/").append(NameOf(destination));
+  const std::optional<std::string>& number = m_lastDirectory->second;
+  if (!number) return std::nullopt;
+  return std::string(*number).append(name);
+}
+
+std::optional<std::string> BatchOutputs::DirectoryNumberOf(const std::string& directory) {
+  std::optional<ExistingFile> found = FindExistingFile(m_snapshot, PathOrDot(directory));
+  if (!found) return std::nullopt;
+  std::string key = KeyOf(found->identity, WithoutTrailingSlashes(found->path));
+  auto numbered = m_directoryNumbers.emplace(std::move(key), m_directoryNumbers.size()).first;
+  return std::to_string(numbered->second).append("/");
 }
 
 bool BatchOutputs::Repeats(const FileIdentity& source, const std::string& sourcePath,

@@ -61,6 +61,8 @@ class BatchOutputs {
   std::string KeyOf(const FileIdentity& identity, const std::string& path);
   // The destination's directory as a file, and its name; nothing where the directory is missing.
   std::optional<std::string> DestinationKey(const std::string& destination);
+  // The number given to the directory as a file, "/" after it; nothing where it is missing.
+  std::optional<std::string> DirectoryNumberOf(const std::string& directory);
   // The names that the resolver might take for one another: case ignored, and every run of bytes
   // outside ASCII alike, as a directory that folds case in full may take them for one.
   std::optional<std::string> LooseKey(const std::string& path);
@@ -71,7 +73,9 @@ class BatchOutputs {
   std::unordered_map<std::string, PlannedOutput> m_written;
   // Each output stands for a file numbered on device 0, which no mounted file system has.
   ino_t m_planned = 0;
-  std::unordered_map<std::string, std::optional<std::string>> m_directories;
+  std::unordered_map<std::string, std::optional<std::string>> m_directories;  // by spelling
+  const std::pair<const std::string, std::optional<std::string>>* m_lastDirectory = nullptr;
+  std::unordered_map<std::string, std::size_t> m_directoryNumbers;  // by the directory's key
   CaseFoldingDirectories m_folding;
   // Forgets the writes that the file now decided, and so every file after it, was prepared after.
   void ForgetSeenBy(std::uint64_t endedBefore);
