@@ -160,6 +160,8 @@ class ConvertBatch final : public BatchLedger {
         });
   }
   BatchWorkers* Workers() { return m_workers.get(); }
+  // Once every write has ended.
+  void EndWorkers() { m_workers.reset(); }
   // Where the file's output goes; nothing where the file, or the output directory, was not found.
   std::optional<std::string> DestinationOf(const std::optional<std::string>& fullPath) const {
     if (!fullPath || (m_request.outputDirectory && !m_outputDirectory)) return std::nullopt;
@@ -303,6 +305,15 @@ void Tell(const std::string& file, const FileReport& outcome, std::ostream& outp
   }
 }
 
+// What a batch gathers, a key, an entry and a path for each file, took a twentieth of a batch of
+// 100,000 files to free block by block (90 ms, the workers done): the process's end frees it at
+// once. It stays reachable, so that a leak checker does not take it for lost.
+template <typename Gathered>
+void LeaveToProcessEnd(std::unique_ptr<Gathered> gathered) {
+  static std::vector<void*>* const left = new std::vector<void*>;
+  left->push_back(gathered.release());
+}
+
 // Files decided but not yet written, per thread that writes: enough that a thread never waits for
 // the next, few enough that the sources held open stay well within the descriptors a process has.
 constexpr std::size_t kUnderWayPerThread = 4;
@@ -324,11 +335,12 @@ int RunBatch(const BatchRequest& request, std::ostream& output, std::ostream& er
   bool threaded = converting && !request.dryRun && request.jobs > 1 && request.files.size() >= 2;
   BatchSources sources;
   if (converting) sources.Add(directories, request.files, fullPaths, threaded ? request.jobs : 1);
-  ConvertBatch batch(directories, request,
-                     converting ? OutputDirectoryOf(directories, request, current) : std::nullopt,
-                     std::move(sources), progress ? &progress->Bytes() : nullptr);
-  if (threaded) batch.WorkOn(request.jobs, fullPaths);
-  std::unordered_map<std::size_t, FileReport>& ended = batch.EndedReports();
+  auto batch = std::make_unique<ConvertBatch>(
+      directories, request,
+      converting ? OutputDirectoryOf(directories, request, current) : std::nullopt,
+      std::move(sources), progress ? &progress->Bytes() : nullptr);
+  if (threaded) batch->WorkOn(request.jobs, fullPaths);
+  std::unordered_map<std::size_t, FileReport>& ended = batch->EndedReports();
   int status = 0;
   auto tellOne = [&](const std::string& file, const FileReport& report) {
     if (report.failed) status = 1;
@@ -356,18 +368,22 @@ int RunBatch(const BatchRequest& request, std::ostream& output, std::ostream& er
   };
   for (std::size_t i = 0; i < request.files.size(); ++i) {
     const std::string& file = request.files[i];
-    if (threaded && batch.Workers()->UnderWay() >= kUnderWayPerThread * request.jobs) {
-      batch.EndWrites(kUnderWayPerThread * request.jobs / 2);
+    if (threaded && batch->Workers()->UnderWay() >= kUnderWayPerThread * request.jobs) {
+      batch->EndWrites(kUnderWayPerThread * request.jobs / 2);
     }
     std::optional<FileReport> outcome =
-        converting ? Convert(i, file, fullPaths[i], batch) : Play(directories, file, request);
+        converting ? Convert(i, file, fullPaths[i], *batch) : Play(directories, file, request);
     if (outcome) ended.emplace(i, std::move(*outcome));
     tellEnded();
   }
   if (threaded) {
-    batch.EndWrites(batch.Workers()->UnderWay());
+    batch->EndWrites(batch->Workers()->UnderWay());
     tellEnded();
+    batch->EndWorkers();
   }
+  LeaveToProcessEnd(std::move(batch));
+  LeaveToProcessEnd(
+      std::make_unique<std::vector<std::optional<std::string>>>(std::move(fullPaths)));
   return status;
 }
 
