@@ -12,13 +12,27 @@
 
 namespace quavermill {
 
-const char* const kUsage =
+namespace {
+
+constexpr std::int32_t kDefaultRate = 22000;
+
+// The rates that may be typed, as the help and the error of a rate out of range write them.
+std::string RateRange(std::string_view between) {
+  return std::to_string(kMinimumTypedRate)
+      .append(between)
+      .append(std::to_string(kMaximumTypedRate));
+}
+
+}  // namespace
+
+const std::string kUsage =
     "Usage: quavermill-cli convert [OPTION]... FILE...\n"
     "  or:  quavermill-cli play [OPTION]... FILE...\n"
     "Convert each FILE, taken as raw 8-bit mono samples, into NAME.WAV in its\n"
     "directory, or play each FILE, one after another.\n"
     "\n"
-    "  -r, --rate=RATE     samples per second, 1000 to 99999 (default 22000)\n"
+    "  -r, --rate=RATE     samples per second, " +
+    RateRange(" to ") + " (default " + std::to_string(kDefaultRate) + ")\n" +
     "  -s, --signed        the samples are signed 8-bit: flip each byte's top bit,\n"
     "                      as a WAVE file stores them unsigned\n"
     "  -o, --output=DIR    convert: write each NAME.WAV into DIR instead of beside\n"
@@ -57,8 +71,6 @@ const char* const kVersion = "quavermill-cli (Quavermill Converter) " QUAVERMILL
                              "There is NO WARRANTY, to the extent permitted by law.\n";
 
 namespace {
-
-constexpr std::int32_t kDefaultRate = 22000;
 
 const option kOptions[] = {
     {"rate", required_argument, nullptr, 'r'},   {"signed", no_argument, nullptr, 's'},
@@ -159,7 +171,9 @@ CommandLine ParseBatch(BatchRequest::Action action, std::vector<std::string> arg
     switch (found) {
       case 'r': {
         std::optional<std::int32_t> rate = ParseTypedRate(optarg);
-        if (!rate) return UsageError{"invalid rate " + ShellQuoted(optarg) + ": use 1000 - 99999"};
+        if (!rate) {
+          return UsageError{"invalid rate " + ShellQuoted(optarg) + ": use " + RateRange(" - ")};
+        }
         request.sampleRate = *rate;
         break;
       }

@@ -37,7 +37,7 @@ using CommandLine = std::variant<BatchRequest, HelpRequest, VersionRequest, Usag
 // anywhere among the files, and "--" before names that begin with "-".
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
-extern const char* const kUsage;
+extern const std::string kUsage;
 extern const char* const kVersion;
 
 }  // namespace quavermill
