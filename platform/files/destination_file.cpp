@@ -31,9 +31,14 @@ namespace {
 
 using Written = DestinationPlace::Written;
 
+// A part's name is this process's own and numbered afresh each time: one that is taken was left by
+// an earlier process of the same id. So many taken in a row tell of something else, which the
+// call's error then says.
+constexpr int kPartNameAttempts = 100;
+
 UniqueFd CreateNamedTemporary(const std::string& directory, std::string& temporaryPath) {
   SweepLeftoverParts(directory);
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  for (int attempt = 0; attempt < kPartNameAttempts; ++attempt) {
     temporaryPath = NewPartPath(directory);
     // Noted before it exists, so that no moment passes in which a signal would leave it behind.
     ThisThreadsUnfinishedEntries().part.Note(temporaryPath);
@@ -113,7 +118,7 @@ bool Rename(const std::string& from, const std::string& to, bool mayReplace) {
 bool NameUnnamed(int fd, const std::string& directory, std::string& temporaryPath) {
   SweepLeftoverParts(directory);
   HoldPart(fd);
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  for (int attempt = 0; attempt < kPartNameAttempts; ++attempt) {
     temporaryPath = NewPartPath(directory);
     ThisThreadsUnfinishedEntries().part.Note(temporaryPath);
     if (LinkUnnamed(fd, temporaryPath)) return true;
@@ -123,10 +128,6 @@ bool NameUnnamed(int fd, const std::string& directory, std::string& temporaryPat
   temporaryPath.clear();
   return false;
 }
-
-}  // namespace
-
-namespace {
 
 bool MayOverrideOwners() {
   __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
