@@ -122,18 +122,20 @@ std::optional<std::chrono::steady_clock::time_point> FirstBytesIn(
 }
 
 // A sound shorter than the output's latency is heard from its start, not once its length has
-// passed: its first samples are out while most of its time is still to come.
+// passed: its first samples are out while most of its time is still to come. Both moments are the
+// playback's own, after the device has opened, and a sound held back comes out only at its end.
 TEST_F(SoundOutputTest, AShortSoundIsOutLongBeforeItsTimeIsUp) {
   UseAlsaConfig("capture.conf");
-  std::vector<std::byte> samples = PatternBytes(800, 5);
+  std::vector<std::byte> samples = PatternBytes(1600, 5);
   std::vector<std::byte> image = Image(8000, samples);
+  const auto length = std::chrono::milliseconds(1600 * 1000 / 8000);
   SoundPlayback playback(image);
   std::optional<std::chrono::steady_clock::time_point> out = FirstBytesIn(dir / "captured.raw");
 
   ASSERT_EQ(playback.Wait(), std::nullopt);
   auto ended = std::chrono::steady_clock::now();
   ASSERT_TRUE(out.has_value());
-  EXPECT_GE(ended - *out, std::chrono::milliseconds(50));
+  EXPECT_GT(ended - *out, length / 4);
   EXPECT_EQ(ReadFile(dir / "captured.raw"), samples);
 }
 
