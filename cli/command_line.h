@@ -37,7 +37,8 @@ using CommandLine = std::variant<BatchRequest, HelpRequest, VersionRequest, Usag
 // anywhere among the files, and "--" before names that begin with "-".
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
-extern const std::string kUsage;
+// Made when asked for, not at every start.
+std::string Usage();
 extern const char* const kVersion;
 
 }  // namespace quavermill

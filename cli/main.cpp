@@ -36,7 +36,7 @@ struct Dispatch {
     return std::max(status, Printed(std::cout));
   }
   int operator()(const HelpRequest&) const {
-    std::cout << kUsage;
+    std::cout << Usage();
     return Printed(std::cout);
   }
   int operator()(const VersionRequest&) const {
