@@ -26,8 +26,8 @@
 #include "engine/conversion_error.h"
 #include "engine/prepared_conversion.h"
 #include "platform/directories/directory_snapshot.h"
-#include "platform/files/file_calls.h"
 #include "platform/files/interrupt_cleanup.h"
+#include "platform/system/file_calls.h"
 #include "platform/system/unique_fd.h"
 #include "test_support.h"
 
@@ -36,22 +36,6 @@ namespace quavermill {
 namespace fs = std::filesystem;
 
 namespace {
-
-class ConversionTest : public testing::Test {
- protected:
-  void SetUp() override { ASSERT_EQ(GetConversionError(), ceSuccess); }
-  void TearDown() override { TakeConversionMessage(); }
-
-  bool Convert(const std::string& source, const std::string& destination, std::int32_t rate) {
-    return ConvertSoundFile(directories, (dir / source).string(), (dir / destination).string(),
-                            rate);
-  }
-  // The failure's message, taken as the window takes it.
-  std::string Message() { return TakeConversionMessage(); }
-
-  TempDir dir;
-  DirectorySnapshot directories;
-};
 
 // The ways a copy can go: its samples spliced through the kernel; or through a block where a file
 // system refuses to splice, at once or once some bytes have moved, the pipe still holding more.
@@ -74,28 +58,26 @@ void PrintTo(CopyPath path, std::ostream* os) { *os << NameOf(path); }
 // Runs before each call that moves bytes out of the source (a read, or a splice into the pipe) or
 // into the destination (a write, or a splice out of the pipe). It may shorten the call, or fail it
 // by giving an errno.
-using CallHook = int (*)(std::size_t& count);
+using CallHook = std::function<int(std::size_t& count)>;
 
-CopyPath g_path = CopyPath::Spliced;
-CallHook g_onSource = nullptr;
-CallHook g_onDestination = nullptr;
-int g_destinationSplices = 0;
+// One call that put bytes into the destination: where in it they began, how many arrived, and
+// whether they came from a pipe.
+struct DestinationCall {
+  off_t at;
+  std::size_t moved;
+  bool spliced;
+};
 
-int RunHook(CallHook hook, std::size_t& count) { return hook ? hook(count) : 0; }
+struct Reservation {
+  int mode;
+  off_t offset;
+  off_t length;
+  bool operator==(const Reservation&) const = default;
+};
 
 ssize_t FailWith(int error) {
   errno = error;
   return -1;
-}
-
-ssize_t HookedRead(int fd, void* buffer, std::size_t count) {
-  if (int error = RunHook(g_onSource, count)) return FailWith(error);
-  return ::read(fd, buffer, count);
-}
-
-ssize_t HookedWrite(int fd, const void* buffer, std::size_t count) {
-  if (int error = RunHook(g_onDestination, count)) return FailWith(error);
-  return ::write(fd, buffer, count);
 }
 
 bool IsPipe(int fd) {
@@ -103,33 +85,93 @@ bool IsPipe(int fd) {
   return ::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
 }
 
-ssize_t HookedSplice(int in, loff_t* offsetIn, int out, loff_t* offsetOut, std::size_t count,
-                     unsigned flags) {
-  bool fromSource = IsPipe(out);
-  if (g_path == CopyPath::Refused ||
-      (g_path == CopyPath::RefusedMidway && !fromSource && g_destinationSplices++ > 0)) {
-    return FailWith(EINVAL);
-  }
-  if (g_path == CopyPath::RefusedMidway && !fromSource) count = std::max<std::size_t>(1, count / 2);
-  if (int error = RunHook(fromSource ? g_onSource : g_onDestination, count)) {
-    return FailWith(error);
-  }
-  return SystemSplice(in, offsetIn, out, offsetOut, count, flags);
-}
+std::size_t PipeCapacity(int fd) { return static_cast<std::size_t>(::fcntl(fd, F_GETPIPE_SZ)); }
 
-// Every call of a copy through the hooks, along the path; the hooks cleared.
-class HookedCopy {
+// The system's calls, along the copy path a test chose and through its hooks, recording where the
+// destination's bytes landed and what room was asked for.
+class HookedCalls : public FileCalls {
  public:
-  explicit HookedCopy(CopyPath path, int (*open)(const char*, int, mode_t) = &SystemOpen)
-      : m_calls({&HookedRead, &HookedWrite, open, &HookedSplice}) {
-    g_path = path;
-    g_onSource = g_onDestination = nullptr;
-    g_destinationSplices = 0;
+  CopyPath path = CopyPath::Spliced;
+  CallHook onSource;
+  CallHook onDestination;
+  // Else the file system makes none, as FUSE, and a hidden named file stands in.
+  bool unnamedFiles = true;
+  int reservationError = 0;
+
+  std::vector<DestinationCall> landed;
+  std::vector<std::byte> firstWrite;
+  int splicesOverAPipeful = 0;  // asked for more than the pipe they went through could hold
+  std::vector<Reservation> reservations;
+
+  ssize_t Read(int fd, void* buffer, std::size_t count) override {
+    if (int error = Run(onSource, count)) return FailWith(error);
+    return FileCalls::Read(fd, buffer, count);
   }
-  ~HookedCopy() { g_onSource = g_onDestination = nullptr; }
+
+  ssize_t Write(int fd, const void* buffer, std::size_t count) override {
+    if (int error = Run(onDestination, count)) return FailWith(error);
+    off_t at = ::lseek(fd, 0, SEEK_CUR);
+    ssize_t written = FileCalls::Write(fd, buffer, count);
+    if (written < 0) return written;
+    if (landed.empty()) {
+      const auto* bytes = static_cast<const std::byte*>(buffer);
+      firstWrite.assign(bytes, bytes + written);
+    }
+    landed.push_back({at, static_cast<std::size_t>(written), false});
+    return written;
+  }
+
+  ssize_t Splice(int in, loff_t* offsetIn, int out, loff_t* offsetOut, std::size_t count,
+                 unsigned flags) override {
+    bool fromSource = IsPipe(out);
+    if (path == CopyPath::Refused ||
+        (path == CopyPath::RefusedMidway && !fromSource && m_destinationSplices++ > 0)) {
+      return FailWith(EINVAL);
+    }
+    if (path == CopyPath::RefusedMidway && !fromSource) {
+      count = std::max<std::size_t>(1, count / 2);
+    }
+    if (int error = Run(fromSource ? onSource : onDestination, count)) return FailWith(error);
+    if (count > PipeCapacity(fromSource ? out : in)) ++splicesOverAPipeful;
+    off_t at = ::lseek(out, 0, SEEK_CUR);
+    ssize_t moved = FileCalls::Splice(in, offsetIn, out, offsetOut, count, flags);
+    if (moved > 0 && !fromSource) landed.push_back({at, static_cast<std::size_t>(moved), true});
+    return moved;
+  }
+
+  int Open(const char* name, int flags, mode_t mode) override {
+    if (!unnamedFiles && (flags & O_TMPFILE) == O_TMPFILE)
+      return static_cast<int>(FailWith(EOPNOTSUPP));
+    return FileCalls::Open(name, flags, mode);
+  }
+
+  int Fallocate(int fd, int mode, off_t offset, off_t length) override {
+    reservations.push_back({mode, offset, length});
+    if (reservationError != 0) return static_cast<int>(FailWith(reservationError));
+    return FileCalls::Fallocate(fd, mode, offset, length);
+  }
 
  private:
-  FileCallsOverride m_calls;
+  static int Run(const CallHook& hook, std::size_t& count) { return hook ? hook(count) : 0; }
+
+  int m_destinationSplices = 0;
+};
+
+class ConversionTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(GetConversionError(), ceSuccess); }
+  void TearDown() override { TakeConversionMessage(); }
+
+  bool Convert(const std::string& source, const std::string& destination, std::int32_t rate) {
+    return ConvertSoundFile(directories, (dir / source).string(), (dir / destination).string(),
+                            rate);
+  }
+  // The failure's message, taken as the window takes it.
+  std::string Message() { return TakeConversionMessage(); }
+
+  TempDir dir;
+  HookedCalls calls;
+  DirectorySnapshot directories{true, calls};
 };
 
 // Lengths worth trying, around the sizes the copy turns on today: under 64 KiB a sound goes through
@@ -179,44 +221,6 @@ INSTANTIATE_TEST_SUITE_P(BlockBoundaries, ConversionSizeTest,
                            return test.param.name;
                          });
 
-// One call that put bytes into the destination: where in it they began, how many arrived, and
-// whether they came from a pipe.
-struct DestinationCall {
-  off_t at;
-  std::size_t moved;
-  bool spliced;
-};
-std::vector<DestinationCall> g_landed;
-std::vector<std::byte> g_firstWrite;
-// Splices asked for more than the pipe they went through could hold.
-int g_splicesOverAPipeful = 0;
-
-std::size_t PipeCapacity(int fd) { return static_cast<std::size_t>(::fcntl(fd, F_GETPIPE_SZ)); }
-
-ssize_t RecordingWrite(int fd, const void* buffer, std::size_t count) {
-  off_t at = ::lseek(fd, 0, SEEK_CUR);
-  ssize_t written = HookedWrite(fd, buffer, count);
-  if (written < 0) return written;
-  if (g_landed.empty()) {
-    const auto* bytes = static_cast<const std::byte*>(buffer);
-    g_firstWrite.assign(bytes, bytes + written);
-  }
-  g_landed.push_back({at, static_cast<std::size_t>(written), false});
-  return written;
-}
-
-ssize_t RecordingSplice(int in, loff_t* offsetIn, int out, loff_t* offsetOut, std::size_t count,
-                        unsigned flags) {
-  int pipe = IsPipe(out) ? out : in;
-  if (count > PipeCapacity(pipe)) ++g_splicesOverAPipeful;
-  off_t at = ::lseek(out, 0, SEEK_CUR);
-  ssize_t moved = HookedSplice(in, offsetIn, out, offsetOut, count, flags);
-  if (moved > 0 && pipe == in) {
-    g_landed.push_back({at, static_cast<std::size_t>(moved), true});
-  }
-  return moved;
-}
-
 // The header goes first, at once with the samples of a small sound, alone before any that are
 // spliced. Through a block, every write but the last ends where a block ends in the destination,
 // so that the file is written in page-aligned pieces; a splice never asks for more than the pipe
@@ -231,24 +235,20 @@ TEST_F(ConversionTest, WritesTheHeaderFirstThenWholeBlocksAndPipefuls) {
     SCOPED_TRACE(testing::Message() << length << " " << NameOf(path));
     std::vector<std::byte> samples = PatternBytes(length);
     WriteFile(dir / "SOUND.RAW", samples);
-    g_landed.clear();
-    g_splicesOverAPipeful = 0;
-    {
-      HookedCopy hooked(path);
-      FileCallsOverride recording({&HookedRead, &RecordingWrite, &SystemOpen, &RecordingSplice});
-      ASSERT_TRUE(Convert("SOUND.RAW", "SOUND.WAV", 22000));
-    }
+    calls = HookedCalls();
+    calls.path = path;
+    ASSERT_TRUE(Convert("SOUND.RAW", "SOUND.WAV", 22000));
     std::vector<std::byte> header = ExpectedHeader(length, 22000);
-    ASSERT_FALSE(g_landed.empty());
-    ASSERT_FALSE(g_landed.front().spliced);
-    ASSERT_GE(g_firstWrite.size(), header.size());
-    EXPECT_EQ(std::vector(g_firstWrite.begin(),
-                          g_firstWrite.begin() + static_cast<std::ptrdiff_t>(header.size())),
+    ASSERT_FALSE(calls.landed.empty());
+    ASSERT_FALSE(calls.landed.front().spliced);
+    ASSERT_GE(calls.firstWrite.size(), header.size());
+    EXPECT_EQ(std::vector(calls.firstWrite.begin(),
+                          calls.firstWrite.begin() + static_cast<std::ptrdiff_t>(header.size())),
               header);
-    EXPECT_EQ(g_splicesOverAPipeful, 0);
+    EXPECT_EQ(calls.splicesOverAPipeful, 0);
 
     off_t next = 0;
-    for (const DestinationCall& call : g_landed) {
+    for (const DestinationCall& call : calls.landed) {
       EXPECT_EQ(call.at, next);
       next += static_cast<off_t>(call.moved);
     }
@@ -256,10 +256,10 @@ TEST_F(ConversionTest, WritesTheHeaderFirstThenWholeBlocksAndPipefuls) {
     EXPECT_EQ(ReadFile(dir / "SOUND.WAV"), Concat(header, samples));
 
     // The header written alone stands outside the blocks that follow it.
-    auto blocks = g_landed.begin();
-    if (g_landed.size() > 1 && g_firstWrite.size() == header.size()) ++blocks;
+    auto blocks = calls.landed.begin();
+    if (calls.landed.size() > 1 && calls.firstWrite.size() == header.size()) ++blocks;
     std::vector<DestinationCall> writes;
-    std::copy_if(blocks, g_landed.end(), std::back_inserter(writes),
+    std::copy_if(blocks, calls.landed.end(), std::back_inserter(writes),
                  [](const DestinationCall& call) { return !call.spliced; });
     if (writes.size() < 2) continue;
     // The block is the largest write, as the first whole one is; the others but the last fill it.
@@ -482,29 +482,39 @@ TEST_F(ConversionTest, UnwritableDirectoryFails) {
 
 // Each failure during the copy, along either path, leaves the earlier destination as it was and
 // no partial file.
+// What a fault's hook counts down and acts on.
+struct FaultState {
+  int callsBeforeFailure;
+  std::string source;
+  int tellTruncator = -1;
+  pid_t truncator = -1;
+};
+
+using FaultHook = int (*)(FaultState& state, std::size_t& count);
+
 struct CopyFault {
   const char* name;
-  CallHook onSource;
-  CallHook onDestination;
+  FaultHook onSource;
+  FaultHook onDestination;
   int callsBeforeFailure;  // calls of the hook's kind that go right first
   rlim_t fileSizeLimit = RLIM_INFINITY;
 };
 
 void PrintTo(const CopyFault& c, std::ostream* os) { *os << c.name; }
 
-int g_callsBeforeFailure;
-int FailsWithEio(std::size_t&) { return g_callsBeforeFailure-- == 0 ? EIO : 0; }
+int FailsWithEio(FaultState& state, std::size_t&) {
+  return state.callsBeforeFailure-- == 0 ? EIO : 0;
+}
 // Comes short once, then finds the disk full.
-int ComesShortThenFull(std::size_t& count) {
-  int call = g_callsBeforeFailure--;
+int ComesShortThenFull(FaultState& state, std::size_t& count) {
+  int call = state.callsBeforeFailure--;
   if (call == 0) count /= 2;
   return call < 0 ? ENOSPC : 0;
 }
 
 // The source becomes shorter than the length it was opened with.
-std::string g_changingSource;
-int TruncatesTheSource(std::size_t&) {
-  if (g_callsBeforeFailure-- == 0 && ::truncate(g_changingSource.c_str(), 40000) != 0) {
+int TruncatesTheSource(FaultState& state, std::size_t&) {
+  if (state.callsBeforeFailure-- == 0 && ::truncate(state.source.c_str(), 40000) != 0) {
     ADD_FAILURE() << "truncate: " << errno;
   }
   return 0;
@@ -512,14 +522,12 @@ int TruncatesTheSource(std::size_t&) {
 
 // Another process, told midway through the copy, truncates the source; the copy goes on once it
 // has.
-int g_tellTruncator = -1;
-pid_t g_truncator = -1;
-int AnotherProcessTruncates(std::size_t&) {
-  if (g_callsBeforeFailure-- != 0) return 0;
+int AnotherProcessTruncates(FaultState& state, std::size_t&) {
+  if (state.callsBeforeFailure-- != 0) return 0;
   char go = 1;
-  (void)!::write(g_tellTruncator, &go, 1);
+  (void)!::write(state.tellTruncator, &go, 1);
   int status = 0;
-  ::waitpid(g_truncator, &status, 0);
+  ::waitpid(state.truncator, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the source was not truncated";
   return 0;
 }
@@ -562,30 +570,30 @@ TEST_P(CopyFaultTest, FailsAndLeavesNothing) {
   std::vector<std::byte> earlier = PatternBytes(33, 9);
   WriteFile(dir / "BELL.RAW", PatternBytes(3000000));
   if (destination == Destination::Replacing) WriteFile(dir / "BELL.WAV", earlier);
-  g_changingSource = (dir / "BELL.RAW").string();
-  g_callsBeforeFailure = fault.callsBeforeFailure;
+  FaultState state{fault.callsBeforeFailure, (dir / "BELL.RAW").string()};
   if (fault.onSource == &AnotherProcessTruncates) {
-    g_truncator = StartTruncator(g_changingSource, g_tellTruncator);
-    ASSERT_GT(g_truncator, 0);
+    state.truncator = StartTruncator(state.source, state.tellTruncator);
+    ASSERT_GT(state.truncator, 0);
   }
   rlimit saved;
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
   rlimit limited = saved;
   limited.rlim_cur = std::min(saved.rlim_cur, fault.fileSizeLimit);
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  bool converted;
-  {
-    HookedCopy hooked(path);
-    g_onSource = fault.onSource;
-    g_onDestination = fault.onDestination;
-    converted = Convert("BELL.RAW", "BELL.WAV", 22000);
-  }
+  calls.path = path;
+  auto hook = [&state](FaultHook act) -> CallHook {
+    if (!act) return nullptr;
+    return [&state, act](std::size_t& count) { return act(state, count); };
+  };
+  calls.onSource = hook(fault.onSource);
+  calls.onDestination = hook(fault.onDestination);
+  bool converted = Convert("BELL.RAW", "BELL.WAV", 22000);
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
-  if (g_tellTruncator >= 0) ::close(std::exchange(g_tellTruncator, -1));
+  if (state.tellTruncator >= 0) ::close(state.tellTruncator);
 
   EXPECT_FALSE(converted);
   if (fault.onSource || fault.onDestination) {
-    EXPECT_LT(g_callsBeforeFailure, 0) << "no fault came";
+    EXPECT_LT(state.callsBeforeFailure, 0) << "no fault came";
   }
   EXPECT_EQ(GetConversionError(), ceIoError);
   EXPECT_EQ(Message(), "File I/O Error");
@@ -606,20 +614,6 @@ INSTANTIATE_TEST_SUITE_P(PathsAndFaults, CopyFaultTest,
                            return std::string(NameOf(std::get<0>(test.param))) +
                                   (isNew ? "_New_" : "_Replacing_") + std::get<2>(test.param).name;
                          });
-
-struct Reservation {
-  int mode;
-  off_t offset;
-  off_t length;
-  bool operator==(const Reservation&) const = default;
-};
-std::vector<Reservation> g_reservations;
-int g_reservationError = 0;
-int RecordReservation(int fd, int mode, off_t offset, off_t length) {
-  g_reservations.push_back({mode, offset, length});
-  if (g_reservationError != 0) return static_cast<int>(FailWith(g_reservationError));
-  return SystemFallocate(fd, mode, offset, length);
-}
 
 bool OnExt4(const fs::path& path) {
   struct statfs system;
@@ -652,32 +646,18 @@ TEST_F(ConversionTest, ReservesRoomForANewLargeFileOnlyAndCopiesAlikeWhenRefused
     std::vector<std::byte> samples = PatternBytes(c.length, 6);
     WriteFile(dir / "BELL.RAW", samples);
     if (c.replacing) WriteFile(dir / "BELL.WAV", PatternBytes(10));
-    g_reservations.clear();
-    g_reservationError = c.reservationError;
-    bool converted;
-    {
-      FileCallsOverride recording(
-          {&::read, &::write, &SystemOpen, &SystemSplice, &RecordReservation});
-      converted =
-          ConvertSoundFile(directories, (dir / "BELL.RAW").string(), (dir / "BELL.WAV").string(),
-                           22000, c.isSigned ? SampleEncoding::Signed : SampleEncoding::Unsigned);
-    }
-    ASSERT_TRUE(converted);
-    EXPECT_EQ(g_reservations, c.reserved);
+    calls.reservations.clear();
+    calls.reservationError = c.reservationError;
+    ASSERT_TRUE(ConvertSoundFile(directories, (dir / "BELL.RAW").string(),
+                                 (dir / "BELL.WAV").string(), 22000,
+                                 c.isSigned ? SampleEncoding::Signed : SampleEncoding::Unsigned));
+    EXPECT_EQ(calls.reservations, c.reserved);
     std::vector<std::byte> expected = samples;
     if (c.isSigned) {
       for (std::byte& sample : expected) sample ^= std::byte{0x80};
     }
     EXPECT_EQ(ReadFile(dir / "BELL.WAV"), Concat(ExpectedHeader(c.length, 22000), expected));
   }
-  g_reservationError = 0;
-}
-
-int AppendsToTheSource(std::size_t&) {
-  int out = ::open(g_changingSource.c_str(), O_WRONLY | O_APPEND);
-  (void)!::write(out, "MORE", 4);
-  ::close(out);
-  return 0;
 }
 
 TEST_F(ConversionTest, BytesAppendedDuringTheCopyAreNotCopied) {
@@ -685,9 +665,14 @@ TEST_F(ConversionTest, BytesAppendedDuringTheCopyAreNotCopied) {
     SCOPED_TRACE(NameOf(path));
     std::vector<std::byte> samples = PatternBytes(2500000);
     WriteFile(dir / "BELL.RAW", samples);
-    g_changingSource = (dir / "BELL.RAW").string();
-    HookedCopy growing(path);
-    g_onSource = &AppendsToTheSource;
+    std::string source = (dir / "BELL.RAW").string();
+    calls.path = path;
+    calls.onSource = [&source](std::size_t&) {
+      int out = ::open(source.c_str(), O_WRONLY | O_APPEND);
+      (void)!::write(out, "MORE", 4);
+      ::close(out);
+      return 0;
+    };
 
     ASSERT_TRUE(Convert("BELL.RAW", "BELL.WAV", 22000));
     EXPECT_EQ(ReadFile(dir / "BELL.WAV"), Concat(ExpectedHeader(2500000, 22000), samples));
@@ -715,7 +700,7 @@ TEST_F(ConversionTest, WritesTheHeaderThenTheSamplesAtEveryLengthAlongEveryPath)
         std::size_t skipped = std::string_view(name).ends_with(".WAV") ? 44 : 0;
         std::vector<std::byte> samples(
             bytes.begin() + static_cast<std::ptrdiff_t>(std::min(skipped, length)), bytes.end());
-        HookedCopy hooked(path);
+        calls.path = path;
 
         ASSERT_TRUE(Convert(name, "OUT.WAV", 11025));
         EXPECT_EQ(ReadFile(dir / "OUT.WAV"),
@@ -821,35 +806,20 @@ TEST_F(ConversionTest, ALinkToTheSourceThatMayNotBeFollowedStillTakesTheGuardNam
 }
 
 // Where the file system cannot make an unnamed file, a hidden named one serves.
-int OpenWithoutUnnamedFiles(const char* path, int flags, mode_t mode) {
-  if ((flags & O_TMPFILE) == O_TMPFILE) {
-    errno = EOPNOTSUPP;
-    return -1;
-  }
-  return SystemOpen(path, flags, mode);
-}
-
 TEST_F(ConversionTest, ConvertsWhereNoUnnamedFileCanBeMade) {
   std::vector<std::byte> samples = PatternBytes(70000);
   WriteFile(dir / "BELL.RAW", samples);
-  FileCallsOverride named({&::read, &::write, &OpenWithoutUnnamedFiles});
+  calls.unnamedFiles = false;
   ASSERT_TRUE(Convert("BELL.RAW", "BELL.WAV", 22000));
   EXPECT_EQ(ReadFile(dir / "BELL.WAV"), Concat(ExpectedHeader(70000, 22000), samples));
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"BELL.RAW", "BELL.WAV"}));
 }
 
-// Another program makes the destination while the copy runs.
-std::string g_appearing;
-int MakesTheDestination(std::size_t&) {
-  if (!g_appearing.empty()) WriteFile(std::exchange(g_appearing, {}), PatternBytes(7, 3));
-  return 0;
-}
-
 // A conversion that must replace nothing (as --no-clobber asks) fails instead of replacing what
 // appeared during its copy, whether its file was to be linked into place or renamed from a part.
 TEST_F(ConversionTest, ThatReplacesNothingKeepsAnEntryMadeDuringItsCopy) {
-  for (auto open : {&SystemOpen, &OpenWithoutUnnamedFiles}) {
-    SCOPED_TRACE(open == &SystemOpen ? "unnamed" : "named part");
+  for (bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "named part");
     WriteFile(dir / "bell.raw", PatternBytes(100000));
     fs::remove(dir / "BELL.WAV");
     ConversionResult<PreparedConversion> conversion =
@@ -857,9 +827,13 @@ TEST_F(ConversionTest, ThatReplacesNothingKeepsAnEntryMadeDuringItsCopy) {
                           SampleEncoding::Unsigned);
     ASSERT_TRUE(conversion);
     conversion->replaceNothing = true;
-    g_appearing = (dir / "BELL.WAV").string();
-    HookedCopy hooked(CopyPath::Spliced, open);
-    g_onDestination = &MakesTheDestination;
+    // Another program makes the destination while the copy runs.
+    std::string appearing = (dir / "BELL.WAV").string();
+    calls.unnamedFiles = unnamed;
+    calls.onDestination = [&appearing](std::size_t&) {
+      if (!appearing.empty()) WriteFile(std::exchange(appearing, {}), PatternBytes(7, 3));
+      return 0;
+    };
     ConversionOutcome done = CompleteConversion(*conversion, 22000);
     ASSERT_FALSE(done);
     EXPECT_EQ(done.Error().code, ceIoError);
@@ -932,30 +906,28 @@ struct StopCase {
 
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
-int g_stalledFd = -1;
-int g_destinationCalls = 0;
-// The third call into the destination stalls, once the header and some samples are written.
-int StallsMidway(std::size_t&) {
-  if (++g_destinationCalls < 3) return 0;
-  char ready = 1;
-  // Untold, the parent would wait for a stall that never comes: it sees this child end instead.
-  if (::write(g_stalledFd, &ready, 1) != 1) ::_exit(1);
-  for (;;) ::pause();
-}
-
 // A conversion in a child process, stalled midway through its copy with its part written; -1
 // when the child never stalls.
 pid_t StartStalledConversion(const fs::path& source, const fs::path& destination, CopyPath path,
-                             int (*open)(const char*, int, mode_t)) {
+                             bool unnamed) {
   int ready[2];
   if (::pipe(ready) != 0) return -1;
   pid_t child = ::fork();
   if (child == 0) {
     InstallInterruptCleanup();
-    g_stalledFd = ready[1];
-    HookedCopy stalling(path, open);
-    g_onDestination = &StallsMidway;
-    DirectorySnapshot directories;
+    HookedCalls stalling;
+    stalling.path = path;
+    stalling.unnamedFiles = unnamed;
+    // The third call into the destination stalls, once the header and some samples are written.
+    int destinationCalls = 0;
+    stalling.onDestination = [&destinationCalls, &ready](std::size_t&) {
+      if (++destinationCalls < 3) return 0;
+      char stalled = 1;
+      // Untold, the parent would wait for a stall that never comes: it sees this child end.
+      if (::write(ready[1], &stalled, 1) != 1) ::_exit(1);
+      for (;;) ::pause();
+    };
+    DirectorySnapshot directories(true, stalling);
     ConvertSoundFile(directories, source.string(), destination.string(), 22000);
     ::_exit(0);
   }
@@ -975,8 +947,7 @@ TEST_P(StoppedConversionTest, LeavesNoDebrisAndTheEarlierOutputAsItWas) {
   std::vector<std::byte> earlier = PatternBytes(33, 9);
   WriteFile(dir / "BELL.RAW", PatternBytes(3000000));
   if (c.replacing) WriteFile(dir / "BELL.WAV", earlier);
-  pid_t child = StartStalledConversion(dir / "BELL.RAW", dir / "BELL.WAV", c.path,
-                                       c.unnamed ? &SystemOpen : &OpenWithoutUnnamedFiles);
+  pid_t child = StartStalledConversion(dir / "BELL.RAW", dir / "BELL.WAV", c.path, c.unnamed);
   ASSERT_GT(child, 0);
   // Midway, an unnamed file is invisible; a named one is there, hidden.
   EXPECT_EQ(dir.Names().size(), (c.replacing ? 2u : 1u) + (c.unnamed ? 0u : 1u));
@@ -1045,9 +1016,10 @@ class LeftoverPartTest : public ConversionTest, public testing::WithParamInterfa
     WriteFile(place / "GONG.RAW", PatternBytes(500, 4));
   }
 
-  auto Open() const { return GetParam().fuse ? &SystemOpen : &OpenWithoutUnnamedFiles; }
+  // FUSE makes no unnamed file when asked; elsewhere the calls refuse to.
+  bool AsksForUnnamedFiles() const { return GetParam().fuse; }
   bool ConvertHere(const std::string& source, const std::string& destination) {
-    FileCallsOverride calls({&::read, &::write, Open()});
+    calls.unnamedFiles = AsksForUnnamedFiles();
     return ConvertSoundFile(directories, (place / source).string(), (place / destination).string(),
                             22000);
   }
@@ -1067,8 +1039,8 @@ class LeftoverPartTest : public ConversionTest, public testing::WithParamInterfa
 };
 
 TEST_P(LeftoverPartTest, APartThatKillLeftIsRemovedByTheNextConversion) {
-  pid_t writer =
-      StartStalledConversion(place / "BELL.RAW", place / "BELL.WAV", CopyPath::Spliced, Open());
+  pid_t writer = StartStalledConversion(place / "BELL.RAW", place / "BELL.WAV", CopyPath::Spliced,
+                                        AsksForUnnamedFiles());
   ASSERT_GT(writer, 0);
   ::kill(writer, SIGKILL);
   ::waitpid(writer, nullptr, 0);
@@ -1079,8 +1051,8 @@ TEST_P(LeftoverPartTest, APartThatKillLeftIsRemovedByTheNextConversion) {
 }
 
 TEST_P(LeftoverPartTest, APartStillBeingWrittenIsLeftToItsWriter) {
-  pid_t writer =
-      StartStalledConversion(place / "BELL.RAW", place / "BELL.WAV", CopyPath::Spliced, Open());
+  pid_t writer = StartStalledConversion(place / "BELL.RAW", place / "BELL.WAV", CopyPath::Spliced,
+                                        AsksForUnnamedFiles());
   ASSERT_GT(writer, 0);
   std::vector<std::string> parts = Parts();
   ASSERT_EQ(parts.size(), 1u);
@@ -1148,8 +1120,7 @@ TEST_F(ConversionTest, AReplacedOutputKeepsItsOwnerGroupAndMode) {
       WriteFile(dir / "BELL.WAV", PatternBytes(5000));
       ASSERT_EQ(::chown((dir / "BELL.WAV").c_str(), kOwner, kGroup), 0);
       ASSERT_EQ(::chmod((dir / "BELL.WAV").c_str(), mode), 0);
-      FileCallsOverride calls(
-          {&::read, &::write, unnamed ? &SystemOpen : &OpenWithoutUnnamedFiles});
+      calls.unnamedFiles = unnamed;
 
       ASSERT_TRUE(Convert("BELL.RAW", "BELL.WAV", 22000));
       struct stat info;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <utility>
 
 #include "engine/conversion_error.h"
@@ -17,6 +18,16 @@ namespace quavermill {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The system's calls, but for reads, which a test may watch or change.
+class ReadsOfTheTest : public FileCalls {
+ public:
+  std::function<ssize_t(int fd, void* buffer, std::size_t count)> read;
+
+  ssize_t Read(int fd, void* buffer, std::size_t count) override {
+    return read ? read(fd, buffer, count) : FileCalls::Read(fd, buffer, count);
+  }
+};
 
 class SoundImageTest : public testing::Test {
  protected:
@@ -31,14 +42,9 @@ class SoundImageTest : public testing::Test {
   }
 
   TempDir dir;
-  DirectorySnapshot directories;
+  ReadsOfTheTest calls;
+  DirectorySnapshot directories{true, calls};
 };
-
-std::vector<std::pair<std::uintptr_t, std::size_t>> g_reads;  // (address, length)
-ssize_t RecordingRead(int fd, void* buffer, std::size_t count) {
-  g_reads.emplace_back(reinterpret_cast<std::uintptr_t>(buffer), count);
-  return ::read(fd, buffer, count);
-}
 
 struct PieceCase {
   const char* name;
@@ -55,18 +61,18 @@ TEST_P(SoundImagePieceTest, ReadsStraightIntoTheImageWithinAlignedStretches) {
   const PieceCase& c = GetParam();
   std::vector<std::byte> samples = PatternBytes(c.length, 7);
   WriteFile(dir / "SOUND.RAW", samples);
-  g_reads.clear();
-  std::optional<SoundImage> image;
-  {
-    FileCallsOverride recording({&RecordingRead, &::write});
-    image = Load("SOUND.RAW", 11000);
-  }
+  std::vector<std::pair<std::uintptr_t, std::size_t>> addressesAndLengths;
+  calls.read = [&](int fd, void* buffer, std::size_t count) {
+    addressesAndLengths.emplace_back(reinterpret_cast<std::uintptr_t>(buffer), count);
+    return ::read(fd, buffer, count);
+  };
+  std::optional<SoundImage> image = Load("SOUND.RAW", 11000);
   ASSERT_TRUE(image);
   EXPECT_EQ(Bytes(*image), Concat(ExpectedHeader(c.length, 11000), samples));
 
   std::vector<std::pair<std::size_t, std::size_t>> reads;
   auto start = reinterpret_cast<std::uintptr_t>(image->data().data());
-  for (auto [address, length] : g_reads) reads.emplace_back(address - start, length);
+  for (auto [address, length] : addressesAndLengths) reads.emplace_back(address - start, length);
   EXPECT_EQ(reads, c.reads);
 }
 
@@ -126,34 +132,29 @@ TEST_F(SoundImageTest, SoundTooLargeForAnImageIsNoMemory) {
   EXPECT_EQ(TakeConversionMessage(), std::string("Not Enough Memory to Load Sound File"));
 }
 
-int g_readCalls;
-ssize_t ReadThatFailsSecond(int fd, void* buffer, std::size_t count) {
-  if (++g_readCalls == 2) {
-    errno = EIO;
-    return -1;
-  }
-  return ::read(fd, buffer, count);
-}
-
 TEST_F(SoundImageTest, FailedReadIsIoErrorAndNoImage) {
   WriteFile(dir / "BELL.RAW", PatternBytes(50000));
-  g_readCalls = 0;
-  FileCallsOverride failing({&ReadThatFailsSecond, &::write});
+  int readCalls = 0;
+  calls.read = [&](int fd, void* buffer, std::size_t count) -> ssize_t {
+    if (++readCalls == 2) {
+      errno = EIO;
+      return -1;
+    }
+    return ::read(fd, buffer, count);
+  };
   EXPECT_FALSE(Load("BELL.RAW", 22000));
+  EXPECT_GE(readCalls, 2) << "the failing read never came";
   EXPECT_EQ(TakeConversionMessage(), std::string("File I/O Error"));
-}
-
-std::string g_shrinkingFile;
-ssize_t ReadWhileFileIsTruncated(int fd, void* buffer, std::size_t count) {
-  // Unshortened, the file would load whole and the test would not show what it means to.
-  if (::truncate(g_shrinkingFile.c_str(), 100) != 0) ADD_FAILURE() << "truncate: " << errno;
-  return ::read(fd, buffer, count);
 }
 
 TEST_F(SoundImageTest, FileThatEndsEarlyIsIoError) {
   WriteFile(dir / "BELL.RAW", PatternBytes(5000));
-  g_shrinkingFile = (dir / "BELL.RAW").string();
-  FileCallsOverride shrinking({&ReadWhileFileIsTruncated, &::write});
+  std::string shrinking = (dir / "BELL.RAW").string();
+  calls.read = [&](int fd, void* buffer, std::size_t count) {
+    // Unshortened, the file would load whole and the test would not show what it means to.
+    if (::truncate(shrinking.c_str(), 100) != 0) ADD_FAILURE() << "truncate: " << errno;
+    return ::read(fd, buffer, count);
+  };
   EXPECT_FALSE(Load("BELL.RAW", 22000));
   EXPECT_EQ(TakeConversionMessage(), std::string("File I/O Error"));
 }

@@ -81,12 +81,6 @@ std::vector<std::string> NamesIn(const std::filesystem::path& directory) {
   return names;
 }
 
-FileCallsOverride::FileCallsOverride(FileCalls calls) : m_saved(ActiveFileCalls()) {
-  ActiveFileCalls() = calls;
-}
-
-FileCallsOverride::~FileCallsOverride() { ActiveFileCalls() = m_saved; }
-
 WaveFileFacts ReadWaveFacts(const std::filesystem::path& path) {
   SF_INFO info{};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);

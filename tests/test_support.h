@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/file_calls.h"
-
 namespace quavermill {
 
 std::vector<std::byte> PatternBytes(std::size_t count, unsigned seed = 0);
@@ -52,16 +50,6 @@ class ScopedCurrentDirectory {
 
 // The entries of a directory as they are spelled on disk, sorted.
 std::vector<std::string> NamesIn(const std::filesystem::path& directory);
-
-// Puts other read and write calls in place for the lifetime of the object.
-class FileCallsOverride {
- public:
-  explicit FileCallsOverride(FileCalls calls);
-  ~FileCallsOverride();
-
- private:
-  FileCalls m_saved;
-};
 
 // What a real WAVE reader makes of a file.
 struct WaveFileFacts {

@@ -361,7 +361,8 @@ std::optional<std::string> FirstMatch(const EntryList& entries, std::string_view
 
 }  // namespace
 
-DirectorySnapshot::DirectorySnapshot(bool watch) : m_kept(std::make_unique<Kept>(watch)) {}
+DirectorySnapshot::DirectorySnapshot(bool watch, FileCalls& calls)
+    : m_kept(std::make_unique<Kept>(watch)), m_calls(calls) {}
 
 DirectorySnapshot::~DirectorySnapshot() = default;
 

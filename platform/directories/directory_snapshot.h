@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "directory_entries.h"
+#include "platform/system/file_calls.h"
 
 namespace quavermill {
 
@@ -26,14 +27,15 @@ struct NameSearch {
 // and link count stay as they were. Any other change makes the next use read afresh, but for a
 // batch's look-ups where the kernel gives no notices: see NoteNewEntry.
 // Owned by whoever looks into directories (a batch, a window) and passed to every look-up it
-// makes, so that the listings and the resolver share what they have read.
+// makes, so that the listings and the resolver share what they have read; the files found through
+// it are read and written through its owner's calls.
 class DirectorySnapshot {
  public:
   // Whether the snapshot may be kept under the kernel's notices of changes (the default), which
   // let each change join it without a read. Ending the watch, when the object goes, waits some
   // milliseconds for the kernel: one that looks into a directory only once (a single conversion)
   // ends sooner without, its snapshot kept only where it has settled.
-  explicit DirectorySnapshot(bool watch = true);
+  explicit DirectorySnapshot(bool watch = true, FileCalls& calls = SystemFileCalls());
   ~DirectorySnapshot();
   DirectorySnapshot(const DirectorySnapshot&) = delete;
   DirectorySnapshot& operator=(const DirectorySnapshot&) = delete;
@@ -62,11 +64,14 @@ class DirectorySnapshot {
   // the directory again for each name; the next listing reads it afresh.
   void NoteNewEntry(const std::string& path, bool replaced);
 
+  FileCalls& Calls() const { return m_calls; }
+
   // Its state, defined where it is kept.
   struct Kept;
 
  private:
   std::unique_ptr<Kept> m_kept;
+  FileCalls& m_calls;
 };
 
 }  // namespace quavermill

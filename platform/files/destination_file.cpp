@@ -16,7 +16,6 @@
 #include <cstring>
 #include <utility>
 
-#include "file_calls.h"
 #include "interrupt_cleanup.h"
 #include "leftover_parts.h"
 #include "owner_and_mode.h"
@@ -36,14 +35,14 @@ using Written = DestinationPlace::Written;
 // call's error then says.
 constexpr int kPartNameAttempts = 100;
 
-UniqueFd CreateNamedTemporary(const std::string& directory, std::string& temporaryPath) {
+UniqueFd CreateNamedTemporary(FileCalls& calls, const std::string& directory,
+                              std::string& temporaryPath) {
   SweepLeftoverParts(directory);
   for (int attempt = 0; attempt < kPartNameAttempts; ++attempt) {
     temporaryPath = NewPartPath(directory);
     // Noted before it exists, so that no moment passes in which a signal would leave it behind.
     ThisThreadsUnfinishedEntries().part.Note(temporaryPath);
-    UniqueFd fd(ActiveFileCalls().open(temporaryPath.c_str(),
-                                       O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    UniqueFd fd(calls.Open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (fd.IsOpen()) {
       HoldPart(fd.Get());
       return fd;
@@ -56,11 +55,10 @@ UniqueFd CreateNamedTemporary(const std::string& directory, std::string& tempora
 }
 
 // An unnamed file gets its name through /proc where it cannot be linked by its descriptor alone.
-UniqueFd CreateUnnamed(const std::string& directory) {
+UniqueFd CreateUnnamed(FileCalls& calls, const std::string& directory) {
   static const bool kNameable = ::access("/proc/self/fd", X_OK) == 0;
   if (!kNameable) return UniqueFd();
-  return UniqueFd(
-      ActiveFileCalls().open(PathOrDot(directory), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+  return UniqueFd(calls.Open(PathOrDot(directory), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
 }
 
 bool OnExt4(int fd) {
@@ -71,28 +69,29 @@ bool OnExt4(int fd) {
 // Gives the unnamed file a name; a link never replaces an entry that is there (EEXIST). Linking by
 // the descriptor alone takes a privilege (CAP_DAC_READ_SEARCH) that most users lack, and /proc
 // offers the same to anyone for one call more.
-bool LinkUnnamed(int fd, const std::string& path) {
+bool LinkUnnamed(FileCalls& calls, int fd, const std::string& path) {
   // Learned once for every thread of a batch.
   static std::atomic<bool> byDescriptor = true;
   if (byDescriptor) {
-    if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (calls.LinkAt(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
     if (errno != ENOENT && errno != EPERM) return false;
     byDescriptor = false;
   }
-  return ::linkat(AT_FDCWD, DescriptorPath(fd).c_str(), AT_FDCWD, path.c_str(),
-                  AT_SYMLINK_FOLLOW) == 0;
+  return calls.LinkAt(AT_FDCWD, DescriptorPath(fd).c_str(), AT_FDCWD, path.c_str(),
+                      AT_SYMLINK_FOLLOW) == 0;
 }
 
 // An empty entry made where nothing stands claims the name, and the rename then replaces only
 // that. Between the two, the name is seen as an empty file, which a caught signal removes.
-bool ClaimAndRename(const std::string& from, const std::string& to) {
-  UniqueFd claim(ActiveFileCalls().open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-  if (!claim.IsOpen()) return false;
+bool ClaimAndRename(FileCalls& calls, const std::string& from, const std::string& to) {
+  int claim = calls.Open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (claim < 0) return false;
   ThisThreadsUnfinishedEntries().claimedName.Note(to);
-  claim.Close();
-  bool renamed = ::rename(from.c_str(), to.c_str()) == 0;
+  // Nothing was written through the claim, so nothing can be lost in closing it.
+  (void)calls.Close(claim);
+  bool renamed = calls.RenameAt(from.c_str(), to.c_str(), 0) == 0;
   int error = errno;
-  if (!renamed) ::unlink(to.c_str());
+  if (!renamed) calls.UnlinkAt(AT_FDCWD, to.c_str(), 0);
   ThisThreadsUnfinishedEntries().claimedName.Forget();
   errno = error;
   return renamed;
@@ -101,27 +100,28 @@ bool ClaimAndRename(const std::string& from, const std::string& to) {
 // Where a file system cannot rename without replacing, a second link and the part's removal do the
 // same, as long as nothing stands at the name; where it cannot link either (FAT through FUSE), the
 // name is claimed first.
-bool Rename(const std::string& from, const std::string& to, bool mayReplace) {
-  if (mayReplace) return ::rename(from.c_str(), to.c_str()) == 0;
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+bool Rename(FileCalls& calls, const std::string& from, const std::string& to, bool mayReplace) {
+  if (mayReplace) return calls.RenameAt(from.c_str(), to.c_str(), 0) == 0;
+  if (calls.RenameAt(from.c_str(), to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL) return false;
-  if (::link(from.c_str(), to.c_str()) == 0) {
-    ::unlink(from.c_str());
+  if (calls.LinkAt(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0) {
+    calls.UnlinkAt(AT_FDCWD, from.c_str(), 0);
     return true;
   }
   if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return false;
-  return ClaimAndRename(from, to);
+  return ClaimAndRename(calls, from, to);
 }
 
 // The unnamed file gets a hidden name beside the destination, for the rename that replaces it. It
 // is a part like any other for that moment, which kill -9 may make its last.
-bool NameUnnamed(int fd, const std::string& directory, std::string& temporaryPath) {
+bool NameUnnamed(FileCalls& calls, int fd, const std::string& directory,
+                 std::string& temporaryPath) {
   SweepLeftoverParts(directory);
   HoldPart(fd);
   for (int attempt = 0; attempt < kPartNameAttempts; ++attempt) {
     temporaryPath = NewPartPath(directory);
     ThisThreadsUnfinishedEntries().part.Note(temporaryPath);
-    if (LinkUnnamed(fd, temporaryPath)) return true;
+    if (LinkUnnamed(calls, fd, temporaryPath)) return true;
     if (errno != EEXIST) break;
   }
   ThisThreadsUnfinishedEntries().part.Forget();
@@ -172,28 +172,33 @@ Result<DestinationFile> DestinationFile::Create(const DestinationPlace& place) {
   const Written& written = *place.written;
   const std::optional<struct stat>& existing = written.replaced;
   std::string directory = DirectoryOf(written.path);
+  FileCalls& calls = place.directories->Calls();
   std::string temporaryPath;
-  UniqueFd fd = CreateUnnamed(directory);
-  if (!fd.IsOpen()) fd = CreateNamedTemporary(directory, temporaryPath);
+  UniqueFd fd = CreateUnnamed(calls, directory);
+  if (!fd.IsOpen()) fd = CreateNamedTemporary(calls, directory, temporaryPath);
   if (!fd.IsOpen()) return FailureOf(directory, errno);
   // A link that leads nowhere is an entry all the same, which only a rename replaces.
-  DestinationFile file(std::move(fd), std::move(temporaryPath), written.path,
+  DestinationFile file(calls, std::move(fd), std::move(temporaryPath), written.path,
                        written.replacesEntry);
-  if (existing && S_ISREG(existing->st_mode)) KeepOwnerAndMode(file.m_fd.Get(), *existing);
+  if (existing && S_ISREG(existing->st_mode)) {
+    KeepOwnerAndMode(calls, file.m_fd.Get(), *existing);
+  }
   file.m_directories = place.directories;
   file.m_keepsListedKind = !existing || S_ISREG(existing->st_mode);
   return file;
 }
 
-DestinationFile::DestinationFile(UniqueFd fd, std::string temporaryPath, std::string finalPath,
-                                 bool replaces)
-    : m_fd(std::move(fd)),
+DestinationFile::DestinationFile(FileCalls& calls, UniqueFd fd, std::string temporaryPath,
+                                 std::string finalPath, bool replaces)
+    : m_calls(&calls),
+      m_fd(std::move(fd)),
       m_temporaryPath(std::move(temporaryPath)),
       m_finalPath(std::move(finalPath)),
       m_replaces(replaces) {}
 
 DestinationFile::DestinationFile(DestinationFile&& other) noexcept
-    : m_fd(std::move(other.m_fd)),
+    : m_calls(other.m_calls),
+      m_fd(std::move(other.m_fd)),
       m_temporaryPath(std::exchange(other.m_temporaryPath, {})),
       m_finalPath(std::move(other.m_finalPath)),
       m_replaces(other.m_replaces),
@@ -203,9 +208,9 @@ DestinationFile::DestinationFile(DestinationFile&& other) noexcept
       m_besideOthers(other.m_besideOthers) {}
 
 DestinationFile::~DestinationFile() {
-  m_fd.Close();
+  (void)CloseFd();
   if (!m_temporaryPath.empty()) {
-    ::unlink(m_temporaryPath.c_str());
+    m_calls->UnlinkAt(AT_FDCWD, m_temporaryPath.c_str(), 0);
     ThisThreadsUnfinishedEntries().part.Forget();
   }
 }
@@ -217,12 +222,12 @@ DestinationFile::~DestinationFile() {
 // after a crash, where the earlier file's bytes had been.
 void DestinationFile::Reserve(std::int64_t length) {
   if (m_replaces || !OnExt4(m_fd.Get())) return;
-  (void)ActiveFileCalls().fallocate(m_fd.Get(), FALLOC_FL_KEEP_SIZE, 0, length);
+  (void)m_calls->Fallocate(m_fd.Get(), FALLOC_FL_KEEP_SIZE, 0, length);
 }
 
 Outcome DestinationFile::Write(std::span<const std::byte> bytes) {
   while (!bytes.empty()) {
-    ssize_t count = ActiveFileCalls().write(m_fd.Get(), bytes.data(), bytes.size());
+    ssize_t count = m_calls->Write(m_fd.Get(), bytes.data(), bytes.size());
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) return FailureOf(m_finalPath, errno);
     Count(count);
@@ -241,8 +246,9 @@ Outcome DestinationFile::Commit() {
   if (letGoEarly && OnExt4(m_fd.Get())) {
     (void)::sync_file_range(m_fd.Get(), 0, 0, SYNC_FILE_RANGE_WRITE);
   }
-  UniqueFd replaced(letGoEarly ? ::open(m_finalPath.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1);
-  if (!m_fd.Close() || !Rename(m_temporaryPath, m_finalPath, m_mayReplace)) {
+  UniqueFd replaced(
+      letGoEarly ? m_calls->Open(m_finalPath.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0) : -1);
+  if (!CloseFd() || !Rename(*m_calls, m_temporaryPath, m_finalPath, m_mayReplace)) {
     return FailureOf(m_finalPath, errno);
   }
   m_temporaryPath.clear();
@@ -254,20 +260,27 @@ Outcome DestinationFile::Commit() {
 // A new destination gets the file's name at once: a link never replaces anything, so an entry that
 // someone made there meanwhile makes it take the hidden name and the rename instead.
 Outcome DestinationFile::CommitUnnamed() {
-  if (!m_replaces && LinkUnnamed(m_fd.Get(), m_finalPath)) {
-    if (!m_fd.Close()) {
+  if (!m_replaces && LinkUnnamed(*m_calls, m_fd.Get(), m_finalPath)) {
+    if (!CloseFd()) {
       Failure failure = FailureOf(m_finalPath, errno);
-      ::unlink(m_finalPath.c_str());
+      m_calls->UnlinkAt(AT_FDCWD, m_finalPath.c_str(), 0);
       return failure;
     }
     m_directories->NoteNewEntry(m_finalPath, false);
     return {};
   }
   if (!m_mayReplace) return FailureOf(m_finalPath, m_replaces ? EEXIST : errno);
-  if (!NameUnnamed(m_fd.Get(), DirectoryOf(m_finalPath), m_temporaryPath)) {
+  if (!NameUnnamed(*m_calls, m_fd.Get(), DirectoryOf(m_finalPath), m_temporaryPath)) {
     return FailureOf(m_finalPath, errno);
   }
   return Commit();
+}
+
+// Closed through the calls, whose answer may be the first to tell of a write that failed; the
+// descriptor is gone whatever it says.
+bool DestinationFile::CloseFd() {
+  if (!m_fd.IsOpen()) return true;
+  return m_calls->Close(m_fd.Release()) == 0;
 }
 
 }  // namespace quavermill

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "destination_place.h"
+#include "platform/system/file_calls.h"
 #include "platform/system/unique_fd.h"
 
 namespace quavermill {
@@ -36,6 +37,7 @@ class DestinationFile {
 
   // For a copy that moves the bytes inside the kernel.
   int Fd() const { return m_fd.Get(); }
+  FileCalls& Calls() const { return *m_calls; }
   // Where the file goes: the destination, or the file a link there leads to.
   const std::string& Path() const { return m_finalPath; }
   // Reserves room for a file of `length` bytes before it is written, where that makes writing it
@@ -58,9 +60,12 @@ class DestinationFile {
   void WriteBesideOthers() { m_besideOthers = true; }
 
  private:
-  DestinationFile(UniqueFd fd, std::string temporaryPath, std::string finalPath, bool replaces);
+  DestinationFile(FileCalls& calls, UniqueFd fd, std::string temporaryPath, std::string finalPath,
+                  bool replaces);
   Outcome CommitUnnamed();
+  bool CloseFd();
 
+  FileCalls* m_calls;
   UniqueFd m_fd;
   std::string m_temporaryPath;  // the hidden name while one exists; empty once committed
   std::string m_finalPath;

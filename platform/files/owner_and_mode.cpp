@@ -5,11 +5,11 @@
 
 namespace quavermill {
 
-void KeepOwnerAndMode(int fd, const struct stat& replaced) {
-  if (::fchown(fd, replaced.st_uid, replaced.st_gid) != 0) {
-    (void)!::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid);
+void KeepOwnerAndMode(FileCalls& calls, int fd, const struct stat& replaced) {
+  if (calls.Fchown(fd, replaced.st_uid, replaced.st_gid) != 0) {
+    (void)calls.Fchown(fd, static_cast<uid_t>(-1), replaced.st_gid);
   }
-  ::fchmod(fd, replaced.st_mode & 07777);
+  (void)calls.Fchmod(fd, replaced.st_mode & 07777);
 }
 
 }  // namespace quavermill

@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "file_calls.h"
 #include "platform/directories/case_path.h"
+#include "platform/directories/directory_snapshot.h"
 
 namespace quavermill {
 
@@ -47,14 +47,15 @@ Result<SourceFile> SourceFile::Open(DirectorySnapshot& directories, const std::s
   // Checked before opening, since merely opening some devices has effects.
   Result<std::string> resolved = RegularFileAt(directories, path);
   if (!resolved) return resolved.Error();
-  UniqueFd fd(::open(resolved->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  FileCalls& calls = directories.Calls();
+  UniqueFd fd(calls.Open(resolved->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
   struct stat info;
   // Checked again on the descriptor: the entry may have been replaced in between.
   if (!fd.IsOpen() || ::fstat(fd.Get(), &info) != 0) return FailureOf(path, errno);
   if (!S_ISREG(info.st_mode)) return NotRegular(path, info);
   if (::fcntl(fd.Get(), F_SETFL, 0) != 0) return FailureOf(path, errno);
   if (info.st_size > kReadAhead) ::posix_fadvise(fd.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-  return SourceFile(std::move(fd), info.st_size, FileIdentity{info.st_dev, info.st_ino});
+  return SourceFile(calls, std::move(fd), info.st_size, FileIdentity{info.st_dev, info.st_ino});
 }
 
 bool SourceFile::SeekTo(std::int64_t offset) {
@@ -63,7 +64,7 @@ bool SourceFile::SeekTo(std::int64_t offset) {
 
 Outcome SourceFile::ReadExactly(std::span<std::byte> buffer) {
   while (!buffer.empty()) {
-    ssize_t count = ActiveFileCalls().read(m_fd.Get(), buffer.data(), buffer.size());
+    ssize_t count = m_calls->Read(m_fd.Get(), buffer.data(), buffer.size());
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) return FailureOf({}, errno);
     if (count == 0) return Failure{{}, kShrankReason};

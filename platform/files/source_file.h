@@ -7,6 +7,7 @@
 
 #include "file_identity.h"
 #include "platform/system/failure.h"
+#include "platform/system/file_calls.h"
 #include "platform/system/unique_fd.h"
 
 namespace quavermill {
@@ -29,14 +30,16 @@ class SourceFile {
   FileIdentity Identity() const { return m_identity; }
   // For a copy that moves the bytes inside the kernel.
   int Fd() const { return m_fd.Get(); }
+  FileCalls& Calls() const { return *m_calls; }
   bool SeekTo(std::int64_t offset);
   // Done only when every byte of the buffer was read: a read error and an early end both fail.
   Outcome ReadExactly(std::span<std::byte> buffer);
 
  private:
-  SourceFile(UniqueFd fd, std::int64_t size, FileIdentity identity)
-      : m_fd(std::move(fd)), m_size(size), m_identity(identity) {}
+  SourceFile(FileCalls& calls, UniqueFd fd, std::int64_t size, FileIdentity identity)
+      : m_calls(&calls), m_fd(std::move(fd)), m_size(size), m_identity(identity) {}
 
+  FileCalls* m_calls;
   UniqueFd m_fd;
   std::int64_t m_size;
   FileIdentity m_identity;

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <optional>
 
-#include "file_calls.h"
 #include "platform/system/unique_fd.h"
 
 namespace quavermill {
@@ -35,11 +34,10 @@ std::optional<Pipe> OpenPipe() {
 // What a file system that cannot splice, or a kernel without it, answers.
 bool Refuses(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
 
-ssize_t Splice(int from, loff_t* offset, int to, std::int64_t count) {
+ssize_t Splice(FileCalls& calls, int from, loff_t* offset, int to, std::int64_t count) {
   ssize_t moved;
   do {
-    moved = ActiveFileCalls().splice(from, offset, to, nullptr, static_cast<std::size_t>(count),
-                                     SPLICE_F_MOVE);
+    moved = calls.Splice(from, offset, to, nullptr, static_cast<std::size_t>(count), SPLICE_F_MOVE);
   } while (moved < 0 && errno == EINTR);
   return moved;
 }
@@ -59,15 +57,16 @@ SpliceResult SpliceBytes(SourceFile& source, DestinationFile& destination, std::
   };
   loff_t offset = start;
   while (moved < length) {
-    ssize_t filled =
-        Splice(source.Fd(), &offset, pipe->writeEnd.Get(), std::min(kPipeSize, length - moved));
+    ssize_t filled = Splice(source.Calls(), source.Fd(), &offset, pipe->writeEnd.Get(),
+                            std::min(kPipeSize, length - moved));
     if (filled < 0 && Refuses(errno)) return refused();
     // Nothing at all where bytes were expected: the source has ended early.
     if (filled <= 0) {
       return {SpliceOutcome::Failed, {{}, filled < 0 ? ReasonOf(errno) : kShrankReason}};
     }
     for (ssize_t left = filled; left > 0;) {
-      ssize_t drained = Splice(pipe->readEnd.Get(), nullptr, destination.Fd(), left);
+      ssize_t drained =
+          Splice(destination.Calls(), pipe->readEnd.Get(), nullptr, destination.Fd(), left);
       if (drained < 0 && Refuses(errno)) return refused();
       if (drained <= 0) return {SpliceOutcome::Failed, FailureOf(destination.Path(), errno)};
       destination.Count(drained);
