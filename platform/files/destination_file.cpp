@@ -97,19 +97,21 @@ bool ClaimAndRename(FileCalls& calls, const std::string& from, const std::string
   return renamed;
 }
 
-// Where a file system cannot rename without replacing, a second link and the part's removal do the
-// same, as long as nothing stands at the name; where it cannot link either (FAT through FUSE), the
-// name is claimed first.
-bool Rename(FileCalls& calls, const std::string& from, const std::string& to, bool mayReplace) {
-  if (mayReplace) return calls.RenameAt(from.c_str(), to.c_str(), 0) == 0;
-  if (calls.RenameAt(from.c_str(), to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL) return false;
-  if (calls.LinkAt(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0) {
-    calls.UnlinkAt(AT_FDCWD, from.c_str(), 0);
-    return true;
-  }
-  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return false;
-  return ClaimAndRename(calls, from, to);
+// How a part took the destination's name: moved there, or linked there with its own name still to
+// be removed.
+enum class Renamed { Failed, Moved, Linked };
+
+// Where a file system cannot rename without replacing, a second link does the same, as long as
+// nothing stands at the name; where it cannot link either (FAT through FUSE), the name is claimed
+// first.
+Renamed Rename(FileCalls& calls, const std::string& from, const std::string& to, bool mayReplace) {
+  auto moved = [](bool done) { return done ? Renamed::Moved : Renamed::Failed; };
+  if (mayReplace) return moved(calls.RenameAt(from.c_str(), to.c_str(), 0) == 0);
+  if (calls.RenameAt(from.c_str(), to.c_str(), RENAME_NOREPLACE) == 0) return Renamed::Moved;
+  if (errno != EINVAL) return Renamed::Failed;
+  if (calls.LinkAt(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0) return Renamed::Linked;
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return Renamed::Failed;
+  return moved(ClaimAndRename(calls, from, to));
 }
 
 // The unnamed file gets a hidden name beside the destination, for the rename that replaces it. It
@@ -248,11 +250,16 @@ Outcome DestinationFile::Commit() {
   }
   UniqueFd replaced(
       letGoEarly ? m_calls->Open(m_finalPath.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0) : -1);
-  if (!CloseFd() || !Rename(*m_calls, m_temporaryPath, m_finalPath, m_mayReplace)) {
-    return FailureOf(m_finalPath, errno);
+  bool closed = CloseFd();
+  Renamed renamed =
+      closed ? Rename(*m_calls, m_temporaryPath, m_finalPath, m_mayReplace) : Renamed::Failed;
+  if (renamed == Renamed::Failed) return FailureOf(m_finalPath, errno);
+  // A part's name that cannot be removed now is tried again as the file is let go, and failing
+  // that, by the sweep of a later run.
+  if (renamed == Renamed::Moved || m_calls->UnlinkAt(AT_FDCWD, m_temporaryPath.c_str(), 0) == 0) {
+    m_temporaryPath.clear();
+    ThisThreadsUnfinishedEntries().part.Forget();
   }
-  m_temporaryPath.clear();
-  ThisThreadsUnfinishedEntries().part.Forget();
   if (m_keepsListedKind) m_directories->NoteNewEntry(m_finalPath, m_replaces);
   return {};
 }

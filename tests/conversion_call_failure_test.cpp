@@ -1,0 +1,269 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/prepared_conversion.h"
+#include "platform/directories/directory_snapshot.h"
+#include "platform/system/failure.h"
+#include "platform/system/file_calls.h"
+#include "test_support.h"
+
+namespace quavermill {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A splice is the source's from the file into the pipe, the output's from the pipe into the file.
+enum class Call {
+  Read,
+  SourceSplice,
+  Write,
+  Splice,
+  Open,
+  OpenAt,
+  Fallocate,
+  Close,
+  Fchown,
+  Fchmod,
+  Link,
+  Rename,
+  Unlink
+};
+
+const char* NameOf(Call call) {
+  constexpr const char* kNames[] = {"read",      "splice from the source",
+                                    "write",     "splice",
+                                    "open",      "openat",
+                                    "fallocate", "close",
+                                    "fchown",    "fchmod",
+                                    "link",      "rename",
+                                    "unlink"};
+  return kNames[static_cast<int>(call)];
+}
+
+// What the system answers when each call fails for want of room or of the device, as it does.
+int ErrorOf(Call call) {
+  switch (call) {
+    case Call::Read:
+    case Call::SourceSplice:
+    case Call::Splice:
+    case Call::Close:
+    case Call::Unlink:
+      return EIO;
+    case Call::Open:
+    case Call::OpenAt:
+      return EMFILE;
+    case Call::Fchown:
+    case Call::Fchmod:
+      return EPERM;
+    case Call::Write:
+    case Call::Fallocate:
+    case Call::Link:
+    case Call::Rename:
+      return ENOSPC;
+  }
+  return EIO;
+}
+
+ssize_t FailWith(int error) {
+  errno = error;
+  return -1;
+}
+
+// The system's calls, each counted, one of them failed; and the refusals by which a file system
+// sets the road a conversion takes.
+class CallsFailedInTurn : public FileCalls {
+ public:
+  bool unnamedFiles = true;             // else refused, as on FUSE
+  bool renamesWithoutReplacing = true;  // else refused, as on a FUSE mount of FAT
+  bool links = true;                    // else refused, as on FAT
+  int failing = -1;                     // the call, counted from 0, that fails; none if negative
+  std::vector<Call> made;
+
+  ssize_t Read(int fd, void* buffer, std::size_t count) override {
+    if (int error = Fails(Call::Read)) return FailWith(error);
+    return FileCalls::Read(fd, buffer, count);
+  }
+  ssize_t Write(int fd, const void* buffer, std::size_t count) override {
+    if (int error = Fails(Call::Write)) return FailWith(error);
+    return FileCalls::Write(fd, buffer, count);
+  }
+  ssize_t Splice(int in, loff_t* offsetIn, int out, loff_t* offsetOut, std::size_t count,
+                 unsigned flags) override {
+    struct stat info;
+    bool fromSource = ::fstat(out, &info) == 0 && S_ISFIFO(info.st_mode);
+    if (int error = Fails(fromSource ? Call::SourceSplice : Call::Splice)) return FailWith(error);
+    return FileCalls::Splice(in, offsetIn, out, offsetOut, count, flags);
+  }
+  int Open(const char* path, int flags, mode_t mode) override {
+    if (int error = Fails(Call::Open)) return static_cast<int>(FailWith(error));
+    if (!unnamedFiles && (flags & O_TMPFILE) == O_TMPFILE) {
+      return static_cast<int>(FailWith(EOPNOTSUPP));
+    }
+    return FileCalls::Open(path, flags, mode);
+  }
+  int OpenAt(int directoryFd, const char* name, int flags) override {
+    if (int error = Fails(Call::OpenAt)) return static_cast<int>(FailWith(error));
+    return FileCalls::OpenAt(directoryFd, name, flags);
+  }
+  int Fallocate(int fd, int mode, off_t offset, off_t length) override {
+    if (int error = Fails(Call::Fallocate)) return static_cast<int>(FailWith(error));
+    return FileCalls::Fallocate(fd, mode, offset, length);
+  }
+  // The descriptor is gone whatever close answers.
+  int Close(int fd) override {
+    int error = Fails(Call::Close);
+    int closed = FileCalls::Close(fd);
+    return error ? static_cast<int>(FailWith(error)) : closed;
+  }
+  int Fchown(int fd, uid_t owner, gid_t group) override {
+    if (int error = Fails(Call::Fchown)) return static_cast<int>(FailWith(error));
+    return FileCalls::Fchown(fd, owner, group);
+  }
+  int Fchmod(int fd, mode_t mode) override {
+    if (int error = Fails(Call::Fchmod)) return static_cast<int>(FailWith(error));
+    return FileCalls::Fchmod(fd, mode);
+  }
+  int LinkAt(int fromDirectoryFd, const char* from, int toDirectoryFd, const char* to,
+             int flags) override {
+    if (int error = Fails(Call::Link)) return static_cast<int>(FailWith(error));
+    if (!links) return static_cast<int>(FailWith(EPERM));
+    return FileCalls::LinkAt(fromDirectoryFd, from, toDirectoryFd, to, flags);
+  }
+  int RenameAt(const char* from, const char* to, unsigned flags) override {
+    if (int error = Fails(Call::Rename)) return static_cast<int>(FailWith(error));
+    if (!renamesWithoutReplacing && (flags & RENAME_NOREPLACE)) {
+      return static_cast<int>(FailWith(EINVAL));
+    }
+    return FileCalls::RenameAt(from, to, flags);
+  }
+  int UnlinkAt(int directoryFd, const char* name, int flags) override {
+    if (int error = Fails(Call::Unlink)) return static_cast<int>(FailWith(error));
+    return FileCalls::UnlinkAt(directoryFd, name, flags);
+  }
+
+ private:
+  int Fails(Call call) {
+    made.push_back(call);
+    return static_cast<int>(made.size()) - 1 == failing ? ErrorOf(call) : 0;
+  }
+};
+
+// A road that a conversion takes to put its output in place.
+struct Road {
+  const char* name;
+  bool replacing;       // an earlier output stands at the destination
+  bool replaceNothing;  // as --no-clobber asks
+  bool unnamedFiles;
+  bool renamesWithoutReplacing;
+  bool links;
+  std::vector<Call> shows;  // calls that only this road makes, which tell that it was taken
+};
+
+void PrintTo(const Road& road, std::ostream* os) { *os << road.name; }
+
+const Road kRoads[] = {
+    {"NewOutput", false, false, true, true, true, {Call::Link}},
+    {"ReplacedOutput", true, false, true, true, true, {Call::Fchown, Call::Link, Call::Rename}},
+    {"NoClobber", false, true, true, true, true, {Call::Link}},
+    {"NamedPart", true, false, false, true, true, {Call::Fchown, Call::Rename}},
+    {"NamedPartNoClobber",
+     false,
+     true,
+     false,
+     false,
+     true,
+     {Call::Rename, Call::Link, Call::Unlink}},
+    {"Claim", false, true, false, false, false, {Call::Rename, Call::Link, Call::Rename}},
+};
+
+class ConversionCallFailureTest : public testing::TestWithParam<Road> {
+ protected:
+  void SetUp() override {
+    WriteFile(dir / "BELL.RAW", samples);
+    Reset();
+  }
+
+  // The directory as it was before the conversion.
+  void Reset() {
+    fs::remove(dir / "BELL.WAV");
+    if (!GetParam().replacing) return;
+    WriteFile(dir / "BELL.WAV", earlier);
+    fs::permissions(dir / "BELL.WAV",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  }
+
+  ConversionOutcome Convert(CallsFailedInTurn& calls) {
+    const Road& road = GetParam();
+    calls.unnamedFiles = road.unnamedFiles;
+    calls.renamesWithoutReplacing = road.renamesWithoutReplacing;
+    calls.links = road.links;
+    DirectorySnapshot directories(false, calls);
+    ConversionResult<PreparedConversion> conversion =
+        PrepareConversion(directories, (dir / "BELL.RAW").string(), (dir / "BELL.WAV").string());
+    if (!conversion) return conversion.Error();
+    conversion->replaceNothing = road.replaceNothing;
+    return CompleteConversion(*conversion, 22000);
+  }
+
+  TempDir dir;
+  std::vector<std::byte> samples = PatternBytes(300000, 5);
+  std::vector<std::byte> earlier = PatternBytes(33, 9);
+};
+
+// However a call fails, the conversion either ends as it would have (a call whose failure only
+// costs speed or a kept owner) or fails with that call's reason, the earlier output whole and
+// nothing left beside it.
+TEST_P(ConversionCallFailureTest, EachCallFailedInTurnLeavesNothingLost) {
+  const Road& road = GetParam();
+  CallsFailedInTurn counting;
+  ASSERT_TRUE(Convert(counting));
+  for (Call call : road.shows) {
+    ASSERT_NE(std::count(counting.made.begin(), counting.made.end(), call), 0)
+        << "the road was not taken: no " << NameOf(call);
+  }
+  std::vector<std::string> withOutput = {"BELL.RAW", "BELL.WAV"};
+  std::vector<std::string> before =
+      road.replacing ? withOutput : std::vector<std::string>{"BELL.RAW"};
+
+  for (int failing = 0; failing < static_cast<int>(counting.made.size()); ++failing) {
+    Call call = counting.made[static_cast<std::size_t>(failing)];
+    SCOPED_TRACE(testing::Message() << "call " << failing << ", " << NameOf(call));
+    Reset();
+    CallsFailedInTurn calls;
+    calls.failing = failing;
+    ConversionOutcome done = Convert(calls);
+
+    ASSERT_GT(calls.made.size(), static_cast<std::size_t>(failing)) << "the failure never came";
+    if (done) {
+      EXPECT_EQ(ReadFile(dir / "BELL.WAV"), Concat(ExpectedHeader(samples.size(), 22000), samples));
+      EXPECT_EQ(dir.Names(), withOutput);
+      continue;
+    }
+    EXPECT_EQ(done.Error().cause.reason, ReasonOf(ErrorOf(call)));
+    // Bytes that could not be taken from the source are the source's failure, which its caller
+    // names; any other names the path it failed on.
+    if (call != Call::Read && call != Call::SourceSplice) {
+      EXPECT_FALSE(done.Error().cause.path.empty());
+    }
+    if (road.replacing) {
+      EXPECT_EQ(ReadFile(dir / "BELL.WAV"), earlier);
+    }
+    EXPECT_EQ(dir.Names(), before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, ConversionCallFailureTest, testing::ValuesIn(kRoads),
+                         [](const testing::TestParamInfo<Road>& test) { return test.param.name; });
+
+}  // namespace
+
+}  // namespace quavermill
