@@ -78,14 +78,20 @@ ssize_t FailWith(int error) {
   return -1;
 }
 
-// The system's calls, each counted, one of them failed; and the refusals by which a file system
-// sets the road a conversion takes.
+// What a file system or a user's privileges refuse, which sets the road a conversion takes.
+enum Refusal : unsigned {
+  kNothing = 0,
+  kUnnamedFiles = 1,       // as FUSE
+  kRenameNoReplace = 2,    // as a FUSE mount of FAT
+  kLinks = 4,              // as FAT
+  kLinksByDescriptor = 8,  // as to a user without the privilege
+};
+
+// The system's calls, each counted, one of them failed, along with the refusals of a file system.
 class CallsFailedInTurn : public FileCalls {
  public:
-  bool unnamedFiles = true;             // else refused, as on FUSE
-  bool renamesWithoutReplacing = true;  // else refused, as on a FUSE mount of FAT
-  bool links = true;                    // else refused, as on FAT
-  int failing = -1;                     // the call, counted from 0, that fails; none if negative
+  unsigned refused = kNothing;
+  int failing = -1;  // the call, counted from 0, that fails; none if negative
   std::vector<Call> made;
 
   ssize_t Read(int fd, void* buffer, std::size_t count) override {
@@ -105,7 +111,7 @@ class CallsFailedInTurn : public FileCalls {
   }
   int Open(const char* path, int flags, mode_t mode) override {
     if (int error = Fails(Call::Open)) return static_cast<int>(FailWith(error));
-    if (!unnamedFiles && (flags & O_TMPFILE) == O_TMPFILE) {
+    if ((refused & kUnnamedFiles) && (flags & O_TMPFILE) == O_TMPFILE) {
       return static_cast<int>(FailWith(EOPNOTSUPP));
     }
     return FileCalls::Open(path, flags, mode);
@@ -135,12 +141,15 @@ class CallsFailedInTurn : public FileCalls {
   int LinkAt(int fromDirectoryFd, const char* from, int toDirectoryFd, const char* to,
              int flags) override {
     if (int error = Fails(Call::Link)) return static_cast<int>(FailWith(error));
-    if (!links) return static_cast<int>(FailWith(EPERM));
+    if (refused & kLinks) return static_cast<int>(FailWith(EPERM));
+    if ((refused & kLinksByDescriptor) && (flags & AT_EMPTY_PATH)) {
+      return static_cast<int>(FailWith(ENOENT));
+    }
     return FileCalls::LinkAt(fromDirectoryFd, from, toDirectoryFd, to, flags);
   }
   int RenameAt(const char* from, const char* to, unsigned flags) override {
     if (int error = Fails(Call::Rename)) return static_cast<int>(FailWith(error));
-    if (!renamesWithoutReplacing && (flags & RENAME_NOREPLACE)) {
+    if ((refused & kRenameNoReplace) && (flags & RENAME_NOREPLACE)) {
       return static_cast<int>(FailWith(EINVAL));
     }
     return FileCalls::RenameAt(from, to, flags);
@@ -162,27 +171,28 @@ struct Road {
   const char* name;
   bool replacing;       // an earlier output stands at the destination
   bool replaceNothing;  // as --no-clobber asks
-  bool unnamedFiles;
-  bool renamesWithoutReplacing;
-  bool links;
+  unsigned refused;
   std::vector<Call> shows;  // calls that only this road makes, which tell that it was taken
 };
 
 void PrintTo(const Road& road, std::ostream* os) { *os << road.name; }
 
 const Road kRoads[] = {
-    {"NewOutput", false, false, true, true, true, {Call::Link}},
-    {"ReplacedOutput", true, false, true, true, true, {Call::Fchown, Call::Link, Call::Rename}},
-    {"NoClobber", false, true, true, true, true, {Call::Link}},
-    {"NamedPart", true, false, false, true, true, {Call::Fchown, Call::Rename}},
+    {"NewOutput", false, false, kNothing, {Call::Link}},
+    {"NewOutputNamedThroughProc", false, false, kLinksByDescriptor, {Call::Link, Call::Link}},
+    {"ReplacedOutput", true, false, kNothing, {Call::Fchown, Call::Link, Call::Rename}},
+    {"NoClobber", false, true, kNothing, {Call::Link}},
+    {"NamedPart", true, false, kUnnamedFiles, {Call::Fchown, Call::Rename}},
     {"NamedPartNoClobber",
      false,
      true,
-     false,
+     kUnnamedFiles | kRenameNoReplace,
+     {Call::Rename, Call::Link, Call::Unlink}},
+    {"Claim",
      false,
      true,
-     {Call::Rename, Call::Link, Call::Unlink}},
-    {"Claim", false, true, false, false, false, {Call::Rename, Call::Link, Call::Rename}},
+     kUnnamedFiles | kRenameNoReplace | kLinks,
+     {Call::Rename, Call::Link, Call::Rename}},
 };
 
 class ConversionCallFailureTest : public testing::TestWithParam<Road> {
@@ -203,9 +213,7 @@ class ConversionCallFailureTest : public testing::TestWithParam<Road> {
 
   ConversionOutcome Convert(CallsFailedInTurn& calls) {
     const Road& road = GetParam();
-    calls.unnamedFiles = road.unnamedFiles;
-    calls.renamesWithoutReplacing = road.renamesWithoutReplacing;
-    calls.links = road.links;
+    calls.refused = road.refused;
     DirectorySnapshot directories(false, calls);
     ConversionResult<PreparedConversion> conversion =
         PrepareConversion(directories, (dir / "BELL.RAW").string(), (dir / "BELL.WAV").string());

@@ -91,7 +91,12 @@ std::size_t PipeCapacity(int fd) { return static_cast<std::size_t>(::fcntl(fd, F
 // destination's bytes landed and what room was asked for.
 class HookedCalls : public FileCalls {
  public:
-  CopyPath path = CopyPath::Spliced;
+  // Each copy from now on goes this way.
+  void Take(CopyPath copyPath) {
+    m_path = copyPath;
+    m_destinationSplices = 0;
+  }
+
   CallHook onSource;
   CallHook onDestination;
   // Else the file system makes none, as FUSE, and a hidden named file stands in.
@@ -124,11 +129,11 @@ class HookedCalls : public FileCalls {
   ssize_t Splice(int in, loff_t* offsetIn, int out, loff_t* offsetOut, std::size_t count,
                  unsigned flags) override {
     bool fromSource = IsPipe(out);
-    if (path == CopyPath::Refused ||
-        (path == CopyPath::RefusedMidway && !fromSource && m_destinationSplices++ > 0)) {
+    if (m_path == CopyPath::Refused ||
+        (m_path == CopyPath::RefusedMidway && !fromSource && m_destinationSplices++ > 0)) {
       return FailWith(EINVAL);
     }
-    if (path == CopyPath::RefusedMidway && !fromSource) {
+    if (m_path == CopyPath::RefusedMidway && !fromSource) {
       count = std::max<std::size_t>(1, count / 2);
     }
     if (int error = Run(fromSource ? onSource : onDestination, count)) return FailWith(error);
@@ -154,6 +159,7 @@ class HookedCalls : public FileCalls {
  private:
   static int Run(const CallHook& hook, std::size_t& count) { return hook ? hook(count) : 0; }
 
+  CopyPath m_path = CopyPath::Spliced;
   int m_destinationSplices = 0;
 };
 
@@ -235,8 +241,9 @@ TEST_F(ConversionTest, WritesTheHeaderFirstThenWholeBlocksAndPipefuls) {
     SCOPED_TRACE(testing::Message() << length << " " << NameOf(path));
     std::vector<std::byte> samples = PatternBytes(length);
     WriteFile(dir / "SOUND.RAW", samples);
-    calls = HookedCalls();
-    calls.path = path;
+    calls.landed.clear();
+    calls.splicesOverAPipeful = 0;
+    calls.Take(path);
     ASSERT_TRUE(Convert("SOUND.RAW", "SOUND.WAV", 22000));
     std::vector<std::byte> header = ExpectedHeader(length, 22000);
     ASSERT_FALSE(calls.landed.empty());
@@ -580,7 +587,7 @@ TEST_P(CopyFaultTest, FailsAndLeavesNothing) {
   rlimit limited = saved;
   limited.rlim_cur = std::min(saved.rlim_cur, fault.fileSizeLimit);
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  calls.path = path;
+  calls.Take(path);
   auto hook = [&state](FaultHook act) -> CallHook {
     if (!act) return nullptr;
     return [&state, act](std::size_t& count) { return act(state, count); };
@@ -666,7 +673,7 @@ TEST_F(ConversionTest, BytesAppendedDuringTheCopyAreNotCopied) {
     std::vector<std::byte> samples = PatternBytes(2500000);
     WriteFile(dir / "BELL.RAW", samples);
     std::string source = (dir / "BELL.RAW").string();
-    calls.path = path;
+    calls.Take(path);
     calls.onSource = [&source](std::size_t&) {
       int out = ::open(source.c_str(), O_WRONLY | O_APPEND);
       (void)!::write(out, "MORE", 4);
@@ -700,7 +707,7 @@ TEST_F(ConversionTest, WritesTheHeaderThenTheSamplesAtEveryLengthAlongEveryPath)
         std::size_t skipped = std::string_view(name).ends_with(".WAV") ? 44 : 0;
         std::vector<std::byte> samples(
             bytes.begin() + static_cast<std::ptrdiff_t>(std::min(skipped, length)), bytes.end());
-        calls.path = path;
+        calls.Take(path);
 
         ASSERT_TRUE(Convert(name, "OUT.WAV", 11025));
         EXPECT_EQ(ReadFile(dir / "OUT.WAV"),
@@ -916,7 +923,7 @@ pid_t StartStalledConversion(const fs::path& source, const fs::path& destination
   if (child == 0) {
     InstallInterruptCleanup();
     HookedCalls stalling;
-    stalling.path = path;
+    stalling.Take(path);
     stalling.unnamedFiles = unnamed;
     // The third call into the destination stalls, once the header and some samples are written.
     int destinationCalls = 0;

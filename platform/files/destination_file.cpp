@@ -56,8 +56,7 @@ UniqueFd CreateNamedTemporary(FileCalls& calls, const std::string& directory,
 
 // An unnamed file gets its name through /proc where it cannot be linked by its descriptor alone.
 UniqueFd CreateUnnamed(FileCalls& calls, const std::string& directory) {
-  static const bool kNameable = ::access("/proc/self/fd", X_OK) == 0;
-  if (!kNameable) return UniqueFd();
+  if (!calls.Allows().namingThroughProc) return UniqueFd();
   return UniqueFd(calls.Open(PathOrDot(directory), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
 }
 
@@ -70,8 +69,7 @@ bool OnExt4(int fd) {
 // the descriptor alone takes a privilege (CAP_DAC_READ_SEARCH) that most users lack, and /proc
 // offers the same to anyone for one call more.
 bool LinkUnnamed(FileCalls& calls, int fd, const std::string& path) {
-  // Learned once for every thread of a batch.
-  static std::atomic<bool> byDescriptor = true;
+  std::atomic<bool>& byDescriptor = calls.Allows().linkingByDescriptor;
   if (byDescriptor) {
     if (calls.LinkAt(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
     if (errno != ENOENT && errno != EPERM) return false;

@@ -6,6 +6,8 @@
 
 namespace quavermill {
 
+FileCalls::FileCalls() : m_allowed{::access("/proc/self/fd", X_OK) == 0} {}
+
 ssize_t FileCalls::Read(int fd, void* buffer, std::size_t count) {
   return ::read(fd, buffer, count);
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
 
 namespace quavermill {
@@ -13,7 +14,20 @@ namespace quavermill {
 // Each call answers as the system's does: -1 and errno on failure.
 class FileCalls {
  public:
+  FileCalls();
   virtual ~FileCalls() = default;
+  FileCalls(const FileCalls&) = delete;
+  FileCalls& operator=(const FileCalls&) = delete;
+
+  // What these calls were found to allow, learned once for every thread that shares them.
+  struct Allowed {
+    // An unnamed file can be named through /proc, where linking it by its descriptor alone takes a
+    // privilege.
+    bool namingThroughProc;
+    // Linking by the descriptor alone, until a link is refused for want of that privilege.
+    std::atomic<bool> linkingByDescriptor = true;
+  };
+  Allowed& Allows() { return m_allowed; }
 
   virtual ssize_t Read(int fd, void* buffer, std::size_t count);
   virtual ssize_t Write(int fd, const void* buffer, std::size_t count);
@@ -30,6 +44,9 @@ class FileCalls {
   // Both replace whatever stands at `to`, or with RENAME_NOREPLACE in `flags` nothing.
   virtual int RenameAt(const char* from, const char* to, unsigned flags);
   virtual int UnlinkAt(int directoryFd, const char* name, int flags);
+
+ private:
+  Allowed m_allowed;
 };
 
 // The machine's own calls, which keep no state.
