@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/system/in_parts.h"
+#include "platform/system/side_by_side.h"
 #include "platform/text/ascii_case.h"
 
 namespace quavermill {
@@ -67,24 +67,24 @@ bool ListedBefore(std::string_view a, std::string_view b) {
 }
 
 void SortForListing(std::vector<const DirectoryEntry*>& entries) {
-  // Each part of the rows is keyed and sorted side by side with the others, and the sorted parts
+  // Each piece of the rows is keyed and sorted side by side with the others, and the sorted pieces
   // are then merged in pairs, the pairs of each round side by side, from one buffer into the
   // other. Neither buffer is filled before it is written: fresh memory costs its first touch.
-  constexpr std::size_t kRowsPerPart = 16384, kMostParts = 4;
+  constexpr std::size_t kRowsPerPiece = 16384, kMostPieces = 4;
   std::size_t count = entries.size();
   auto rows = std::make_unique_for_overwrite<Row[]>(count);
-  auto part = [&](std::size_t begin, std::size_t end) {
+  auto sortPiece = [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       rows[i] = {FoldedBytes(entries[i]->name, 0), FoldedBytes(entries[i]->name, 8), entries[i]};
     }
     std::sort(rows.get() + begin, rows.get() + end, RowBefore{});
   };
-  std::vector<std::size_t> bounds = InParts(count, kRowsPerPart, kMostParts, part);
+  std::vector<std::size_t> bounds = SideBySide(count, kRowsPerPiece, kMostPieces, sortPiece);
   if (bounds.size() > 2) {
     auto merged = std::make_unique_for_overwrite<Row[]>(count);
     while (bounds.size() > 2) {
       std::size_t pairs = bounds.size() / 2;
-      InParts(pairs, 1, pairs, [&](std::size_t first, std::size_t last) {
+      SideBySide(pairs, 1, pairs, [&](std::size_t first, std::size_t last) {
         for (std::size_t pair = first; pair < last; ++pair) {
           std::size_t begin = bounds[2 * pair];
           std::size_t middle = bounds[std::min(2 * pair + 1, bounds.size() - 1)];

@@ -22,9 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Whether the directory itself was opened since the watch began: each part of a read in parts
-// opens a stream of its own, where a read as one stream opens none. (The kernel tells opens in a
-// row as one.)
+// Whether the directory itself was opened since the watch began: each stretch of a read side by
+// side opens a stream of its own, where a read as one stream opens none. (The kernel tells
+// opens in a row as one.)
 bool OpenedSince(int notices) {
   bool opened = false;
   alignas(inotify_event) char buffer[4096];
@@ -40,7 +40,7 @@ bool OpenedSince(int notices) {
 }
 
 std::map<std::string, EntryKind> Read(const fs::path& directory, std::size_t& followedLinks,
-                                      bool& readInParts) {
+                                      bool& readInStretches) {
   int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   EXPECT_GE(fd, 0);
   struct stat info;
@@ -49,7 +49,7 @@ std::map<std::string, EntryKind> Read(const fs::path& directory, std::size_t& fo
   EXPECT_GE(::inotify_add_watch(notices.Get(), directory.c_str(), IN_OPEN), 0);
   std::vector<std::size_t> followed;
   auto entries = ReadEntries(fd, info, followed);
-  readInParts = OpenedSince(notices.Get());
+  readInStretches = OpenedSince(notices.Get());
   ::close(fd);
   std::map<std::string, EntryKind> read;
   if (!entries) return read;
@@ -71,13 +71,13 @@ bool OnExt4(const fs::path& path) {
   return ::statfs(path.c_str(), &info) == 0 && info.f_type == EXT4_SUPER_MAGIC;
 }
 
-// A large directory is read in parts side by side where its file system orders entries by hash;
-// every entry comes once, with its kind, whatever part it falls in, and the links are followed.
+// A large directory is read in stretches side by side where its file system orders entries by hash;
+// every entry comes once, with its kind, whatever stretch it falls in, and the links are followed.
 TEST(DirectoryEntriesTest, EveryEntryOfASmallOrLargeDirectoryIsReadOnce) {
   for (int count : {3, 4000}) {
     SCOPED_TRACE(count);
     TempDir dir;
-    bool inParts = count > 3 && OnExt4(dir.path());
+    bool inStretches = count > 3 && OnExt4(dir.path());
     std::map<std::string, EntryKind> made;
     // Long names make a directory large with few entries.
     std::string padding(120, 'x');
@@ -93,15 +93,15 @@ TEST(DirectoryEntriesTest, EveryEntryOfASmallOrLargeDirectoryIsReadOnce) {
     fs::create_symlink("nowhere", dir / "link-to-nothing");
     made["link-to-nothing"] = EntryKind::Other;
     std::size_t followed = 0;
-    bool readInParts = false;
-    EXPECT_EQ(Read(dir.path(), followed, readInParts), made);
+    bool readInStretches = false;
+    EXPECT_EQ(Read(dir.path(), followed, readInStretches), made);
     EXPECT_EQ(followed, 2u);
-    EXPECT_EQ(readInParts, inParts);
+    EXPECT_EQ(readInStretches, inStretches);
   }
 }
 
-// A directory that may be read but not searched is read in parts too: each part's stream is opened
-// from the descriptor, not through the directory's path.
+// A directory that may be read but not searched is read in stretches too: each stretch's stream is
+// opened from the descriptor, not through the directory's path.
 TEST(DirectoryEntriesTest, ALargeDirectoryThatCannotBeSearchedIsReadWhole) {
   if (RunningAsRoot()) GTEST_SKIP() << "root searches every directory";
   TempDir dir;
@@ -114,9 +114,9 @@ TEST(DirectoryEntriesTest, ALargeDirectoryThatCannotBeSearchedIsReadWhole) {
   }
   fs::permissions(dir.path(), fs::perms::owner_read);
   std::size_t followed = 0;
-  bool readInParts = false;
-  EXPECT_EQ(Read(dir.path(), followed, readInParts), made);
-  EXPECT_EQ(readInParts, OnExt4(dir.path()));
+  bool readInStretches = false;
+  EXPECT_EQ(Read(dir.path(), followed, readInStretches), made);
+  EXPECT_EQ(readInStretches, OnExt4(dir.path()));
   fs::permissions(dir.path(), fs::perms::owner_all);
 }
 

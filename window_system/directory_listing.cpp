@@ -9,7 +9,7 @@
 #include "names/wildcard.h"
 #include "platform/directories/current_directory.h"
 #include "platform/directories/directory_snapshot.h"
-#include "platform/system/in_parts.h"
+#include "platform/system/side_by_side.h"
 #include "platform/text/path_parts.h"
 #include "window_services.h"
 
@@ -76,10 +76,10 @@ bool DlgDirList(QWidget* window, DirectorySnapshot& directories, const std::stri
   std::vector<std::string> shown(up + listed.size());
   if (up) shown[0] = "[..]";
   // Sorted, the entries come in no order of memory: each is asked for some rows ahead, so that
-  // the waits for memory overlap rather than follow one another, and the parts of a long listing
+  // the waits for memory overlap rather than follow one another, and the pieces of a long listing
   // are made side by side.
-  constexpr std::size_t kAhead = 16, kRowsPerPart = 16384, kMostParts = 4;
-  InParts(listed.size(), kRowsPerPart, kMostParts, [&](std::size_t begin, std::size_t end) {
+  constexpr std::size_t kAhead = 16, kRowsPerPiece = 16384, kMostPieces = 4;
+  SideBySide(listed.size(), kRowsPerPiece, kMostPieces, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       if (i + kAhead < end) __builtin_prefetch(listed[i + kAhead]);
       shown[up + i] = Shown(*listed[i]);

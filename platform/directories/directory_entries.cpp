@@ -13,7 +13,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/system/in_parts.h"
+#include "platform/system/side_by_side.h"
 #include "platform/system/unique_fd.h"
 #include "platform/text/path_parts.h"
 
@@ -31,7 +31,7 @@ std::size_t EntriesRoomFor(off_t directoryBytes) {
 }
 
 // The entries from one position in a directory's stream to the next.
-struct Part {
+struct Stretch {
   long start = 0;
   long end = std::numeric_limits<long>::max();
   std::size_t room = 0;
@@ -56,27 +56,27 @@ EntryKind KindOf(const dirent& entry, int directoryFd) {
   }
 }
 
-// Reads the part through a stream of the descriptor given. An entry's position is the one its
-// predecessor names as the next: the part ends before the first entry placed at its end. Only
-// the first entry's own position is not told, and the part takes it whatever it is.
-bool ReadPart(int directoryFd, UniqueFd own, Part& part) {
+// Reads the stretch through a stream of the descriptor given. An entry's position is the one its
+// predecessor names as the next: the stretch ends before the first entry placed at its end. Only
+// the first entry's own position is not told, and the stretch takes it whatever it is.
+bool ReadStretch(int directoryFd, UniqueFd own, Stretch& stretch) {
   if (!own.IsOpen()) return false;
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(own.Get()), &::closedir);
   if (!dir) return false;
   own.Release();
-  if (part.start != 0) ::seekdir(dir.get(), part.start);
-  part.entries.reserve(part.room);
+  if (stretch.start != 0) ::seekdir(dir.get(), stretch.start);
+  stretch.entries.reserve(stretch.room);
   while (const dirent* entry = ::readdir(dir.get())) {
     std::string_view name(entry->d_name);
-    if (part.first.empty()) part.first = name;
+    if (stretch.first.empty()) stretch.first = name;
     if (name != "." && name != "..") {
       EntryKind kind = KindOf(*entry, directoryFd);
       if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-        part.followed.push_back(part.entries.size());
+        stretch.followed.push_back(stretch.entries.size());
       }
-      part.entries.push_back({std::string(name), kind});
+      stretch.entries.push_back({std::string(name), kind});
     }
-    if (entry->d_off >= part.end) break;
+    if (entry->d_off >= stretch.end) break;
   }
   return true;
 }
@@ -86,47 +86,47 @@ bool ReadPart(int directoryFd, UniqueFd own, Part& part) {
 // by side with the others. A directory in byte order (without the hash index) has all its
 // positions in the first range, which then holds every entry.
 bool InHashOrder(int directoryFd, const struct stat& directory) {
-  constexpr off_t kSmallestParted = 256 * 1024;
+  constexpr off_t kSmallestSplit = 256 * 1024;
   struct statfs info;
-  return directory.st_size >= kSmallestParted && ::fstatfs(directoryFd, &info) == 0 &&
+  return directory.st_size >= kSmallestSplit && ::fstatfs(directoryFd, &info) == 0 &&
          info.f_type == EXT4_SUPER_MAGIC;
 }
 
-// The parts cover the positions of 64-bit hashes evenly. A part that holds no entry reads the
-// first of the next one that does, which is dropped from it here.
-std::optional<std::vector<DirectoryEntry>> ReadInHashParts(int directoryFd,
-                                                           const struct stat& directory,
-                                                           std::vector<std::size_t>& followed) {
-  constexpr std::size_t kParts = 4;
-  constexpr long kPositionsPerPart = std::numeric_limits<long>::max() / long{kParts};
-  std::vector<Part> parts(kParts);
-  for (std::size_t i = 0; i < kParts; ++i) {
-    parts[i].start = kPositionsPerPart * static_cast<long>(i);
-    if (i + 1 < kParts) parts[i].end = kPositionsPerPart * static_cast<long>(i + 1);
-    parts[i].room = EntriesRoomFor(directory.st_size / long{kParts});
+// The stretches cover the positions of 64-bit hashes evenly. A stretch that holds no entry reads
+// the first of the next one that does, which is dropped from it here.
+std::optional<std::vector<DirectoryEntry>> ReadInHashStretches(int directoryFd,
+                                                               const struct stat& directory,
+                                                               std::vector<std::size_t>& followed) {
+  constexpr std::size_t kStretches = 4;
+  constexpr long kPositionsPerStretch = std::numeric_limits<long>::max() / long{kStretches};
+  std::vector<Stretch> stretches(kStretches);
+  for (std::size_t i = 0; i < kStretches; ++i) {
+    stretches[i].start = kPositionsPerStretch * static_cast<long>(i);
+    if (i + 1 < kStretches) stretches[i].end = kPositionsPerStretch * static_cast<long>(i + 1);
+    stretches[i].room = EntriesRoomFor(directory.st_size / long{kStretches});
   }
-  InParts(kParts, 1, kParts, [&](std::size_t begin, std::size_t end) {
+  SideBySide(kStretches, 1, kStretches, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
-      // Each part has an offset of its own, in a stream opened afresh.
+      // Each stretch has an offset of its own, in a stream opened afresh.
       UniqueFd own(::open(DescriptorPath(directoryFd).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-      parts[i].read = ReadPart(directoryFd, std::move(own), parts[i]);
+      stretches[i].read = ReadStretch(directoryFd, std::move(own), stretches[i]);
     }
   });
-  if (!std::ranges::all_of(parts, &Part::read)) return std::nullopt;
+  if (!std::ranges::all_of(stretches, &Stretch::read)) return std::nullopt;
   std::vector<DirectoryEntry> entries;
   entries.reserve(EntriesRoomFor(directory.st_size));
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    Part& part = parts[i];
-    bool readOnward = i + 1 < parts.size() && part.first == parts[i + 1].first &&
-                      !part.entries.empty() && part.entries.front().name == part.first;
+  for (std::size_t i = 0; i < stretches.size(); ++i) {
+    Stretch& stretch = stretches[i];
+    bool readOnward = i + 1 < stretches.size() && stretch.first == stretches[i + 1].first &&
+                      !stretch.entries.empty() && stretch.entries.front().name == stretch.first;
     std::size_t from = readOnward ? 1 : 0;
-    for (std::size_t index : part.followed) {
+    for (std::size_t index : stretch.followed) {
       if (index >= from) followed.push_back(entries.size() + index - from);
     }
     entries.insert(
         entries.end(),
-        std::make_move_iterator(part.entries.begin() + static_cast<std::ptrdiff_t>(from)),
-        std::make_move_iterator(part.entries.end()));
+        std::make_move_iterator(stretch.entries.begin() + static_cast<std::ptrdiff_t>(from)),
+        std::make_move_iterator(stretch.entries.end()));
   }
   return entries;
 }
@@ -151,12 +151,12 @@ std::optional<std::vector<DirectoryEntry>> ReadEntries(int directoryFd,
                                                        std::vector<std::size_t>& followed) {
   // Where /proc is not there to open the directory's streams, one stream reads it all.
   if (InHashOrder(directoryFd, directory)) {
-    if (auto entries = ReadInHashParts(directoryFd, directory, followed)) return entries;
+    if (auto entries = ReadInHashStretches(directoryFd, directory, followed)) return entries;
   }
-  Part all;
+  Stretch all;
   all.room = EntriesRoomFor(directory.st_size);
   // The directory stream takes its own descriptor, so that the caller's stays open.
-  if (!ReadPart(directoryFd, UniqueFd(::dup(directoryFd)), all)) return std::nullopt;
+  if (!ReadStretch(directoryFd, UniqueFd(::dup(directoryFd)), all)) return std::nullopt;
   followed = std::move(all.followed);
   return std::move(all.entries);
 }
