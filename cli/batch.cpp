@@ -16,6 +16,7 @@
 #include "platform/directories/directory_snapshot.h"
 #include "platform/sound/sound_output.h"
 #include "progress_line.h"
+#include "resolved_batch.h"
 #include "shell_quoting.h"
 #include "shown_paths.h"
 #include "standard_streams.h"
@@ -49,47 +50,14 @@ FileReport EngineFailure(const Subject& subject, const ConversionFailure& failur
                           subject.shown));
 }
 
-SampleEncoding EncodingOf(const BatchRequest& request) {
-  return request.signedSamples ? SampleEncoding::Signed : SampleEncoding::Unsigned;
-}
-
-// An empty FILE names no file, as the system has it, where an empty path names the current
-// directory.
-std::optional<std::string> FullPathOf(DirectorySnapshot& directories, const std::string& file,
-                                      const std::optional<std::string>& current) {
-  if (file.empty()) return std::nullopt;
-  return ExpandPathFrom(directories, file, current);
-}
-
-// Each file's full path is found once, for its source identity and for its conversion, against
-// the current directory found once.
-std::vector<std::optional<std::string>> FullPathsOf(DirectorySnapshot& directories,
-                                                    const BatchRequest& request,
-                                                    const std::optional<std::string>& current) {
-  std::vector<std::optional<std::string>> paths;
-  paths.reserve(request.files.size());
-  for (const std::string& file : request.files)
-    paths.push_back(FullPathOf(directories, file, current));
-  return paths;
-}
-
 // A path the names could not be expanded from fails as the file or directory of that path does
 // where it is missing (`code`); the system says why.
 FileReport Unreachable(const Subject& subject, const std::string& typed, ConversionError code) {
   return EngineFailure(subject, {code, UnreachableFailure(typed)});
 }
 
-// The output directory as a full path; nothing where it cannot be expanded, and then each file
-// fails as it would alone.
-std::optional<std::string> OutputDirectoryOf(DirectorySnapshot& directories,
-                                             const BatchRequest& request,
-                                             const std::optional<std::string>& current) {
-  if (!request.outputDirectory) return std::nullopt;
-  return ExpandPathFrom(directories, *request.outputDirectory + "/", current);
-}
-
 FileReport ReportOf(const BatchFileOutcome& outcome, const Subject& subject,
-                    const BatchRequest& request);
+                    const ResolvedBatch& resolved);
 
 // What a convert command knows across its files.
 //
@@ -106,20 +74,17 @@ FileReport ReportOf(const BatchFileOutcome& outcome, const Subject& subject,
 // each once the files before it are done.
 class ConvertBatch final : public BatchLedger {
  public:
-  ConvertBatch(DirectorySnapshot& directories, const BatchRequest& request,
-               std::optional<std::string> outputDirectory, BatchSources sources,
+  ConvertBatch(DirectorySnapshot& directories, const ResolvedBatch& resolved, BatchSources sources,
                std::atomic<std::int64_t>* copiedBytes)
       : m_directories(directories),
-        m_request(request),
-        m_outputDirectory(std::move(outputDirectory)),
+        m_resolved(resolved),
         m_sources(std::move(sources)),
         m_outputs(directories),
-        m_rules{request.sampleRate, EncodingOf(request), request.noClobber, request.dryRun,
+        m_rules{resolved.sampleRate, resolved.encoding, resolved.noClobber, resolved.dryRun,
                 copiedBytes} {}
 
   DirectorySnapshot& Directories() { return m_directories; }
-  const BatchRequest& Request() const { return m_request; }
-  const std::optional<std::string>& OutputDirectory() const { return m_outputDirectory; }
+  const ResolvedBatch& Resolved() const { return m_resolved; }
   const BatchRules& Rules() const { return m_rules; }
 
   bool Repeats(const FileIdentity& source, const std::string& sourcePath,
@@ -147,12 +112,12 @@ class ConvertBatch final : public BatchLedger {
     return true;
   }
 
-  // The threads to prepare and write on; none where the batch runs on this one alone. `fullPaths`
-  // are the files' as FullPathsOf found them, kept as long as the batch.
-  void WorkOn(unsigned threads, const std::vector<std::optional<std::string>>& fullPaths) {
+  // The threads to prepare and write on; none where the batch runs on this one alone.
+  void WorkOn() {
     m_rules.onThreads = true;
+    const std::vector<std::optional<std::string>>& fullPaths = m_resolved.fullPaths;
     m_workers = std::make_unique<BatchWorkers>(
-        threads, m_rules, fullPaths.size(),
+        m_resolved.threads, m_rules, fullPaths.size(),
         [this, &fullPaths](std::size_t index) -> BatchWorkers::Preparation {
           std::optional<std::string> destination = DestinationOf(fullPaths[index]);
           if (!destination) return std::nullopt;
@@ -164,8 +129,8 @@ class ConvertBatch final : public BatchLedger {
   void EndWorkers() { m_workers.reset(); }
   // Where the file's output goes; nothing where the file, or the output directory, was not found.
   std::optional<std::string> DestinationOf(const std::optional<std::string>& fullPath) const {
-    if (!fullPath || (m_request.outputDirectory && !m_outputDirectory)) return std::nullopt;
-    return DestinationFor(*fullPath, m_outputDirectory);
+    if (!fullPath || m_resolved.OutputDirectoryUnreachable()) return std::nullopt;
+    return DestinationFor(*fullPath, m_resolved.fullOutputDirectory);
   }
   // The file's preparation, made ahead; nothing without workers.
   std::optional<BatchWorkers::Preparation> TakePrepared(std::size_t index) {
@@ -189,7 +154,7 @@ class ConvertBatch final : public BatchLedger {
         NoteBatchFileWritten(written.conversion, *this);
       }
       auto subject = m_subjects.find(written.index);
-      m_reports.emplace(written.index, ReportOf(written.outcome, subject->second, m_request));
+      m_reports.emplace(written.index, ReportOf(written.outcome, subject->second, m_resolved));
       m_subjects.erase(subject);
     }
   }
@@ -198,8 +163,7 @@ class ConvertBatch final : public BatchLedger {
 
  private:
   DirectorySnapshot& m_directories;
-  const BatchRequest& m_request;
-  std::optional<std::string> m_outputDirectory;
+  const ResolvedBatch& m_resolved;
   BatchSources m_sources;
   BatchOutputs m_outputs;
   BatchRules m_rules;
@@ -212,9 +176,9 @@ class ConvertBatch final : public BatchLedger {
 
 // What the user reads of what became of the file.
 FileReport ReportOf(const BatchFileOutcome& outcome, const Subject& subject,
-                    const BatchRequest& request) {
+                    const ResolvedBatch& resolved) {
   if (const auto* written = std::get_if<OutputWritten>(&outcome)) {
-    if (!request.verbose && !request.dryRun) return Done();
+    if (!resolved.tellsWritten) return Done();
     return {.message = {}, .written = subject.shown.Show(written->entry)};
   }
   // As cp has it, a source named twice is no failure: all that was asked is done.
@@ -240,47 +204,46 @@ FileReport ReportOf(const BatchFileOutcome& outcome, const Subject& subject,
 }
 
 // Nothing where the file is being written on another thread, and reported once it is done.
-std::optional<FileReport> Convert(std::size_t index, const std::string& file,
-                                  const std::optional<std::string>& fullPath, ConvertBatch& batch) {
+std::optional<FileReport> Convert(std::size_t index, ConvertBatch& batch) {
   std::optional<BatchWorkers::Preparation> ahead = batch.TakePrepared(index);
-  const BatchRequest& request = batch.Request();
-  const std::optional<std::string>& outputDirectory = batch.OutputDirectory();
+  const ResolvedBatch& resolved = batch.Resolved();
+  const std::string& file = resolved.files[index];
+  const std::optional<std::string>& fullPath = resolved.fullPaths[index];
   if (!fullPath) return Unreachable({file}, file, ceCannotOpen);
-  if (request.outputDirectory && !outputDirectory) {
-    return Unreachable({file, *fullPath}, *request.outputDirectory, ceIoError);
+  if (resolved.OutputDirectoryUnreachable()) {
+    return Unreachable({file, *fullPath}, *resolved.outputDirectory, ceIoError);
   }
   std::string destination = *batch.DestinationOf(fullPath);
   Subject subject{file,
                   *fullPath,
-                  {request.outputDirectory.value_or(SplitPath(file).directory),
-                   outputDirectory.value_or(SplitPath(*fullPath).directory)}};
+                  {resolved.outputDirectory.value_or(SplitPath(file).directory),
+                   resolved.fullOutputDirectory.value_or(SplitPath(*fullPath).directory)}};
   if (!ahead) {
     return ReportOf(
         ConvertBatchFile(batch.Directories(), *fullPath, destination, batch.Rules(), batch),
-        subject, request);
+        subject, resolved);
   }
   BatchFileDecision decided = DecideBatchFile(batch.Directories(), *fullPath, destination,
                                               batch.Rules(), batch, std::move(**ahead));
   auto* conversion = std::get_if<PreparedConversion>(&decided);
-  if (!conversion) return ReportOf(std::get<BatchFileOutcome>(decided), subject, request);
+  if (!conversion) return ReportOf(std::get<BatchFileOutcome>(decided), subject, resolved);
   batch.StartWrite(index, std::move(*conversion), subject);
   return std::nullopt;
 }
 
 ConversionResult<std::optional<SoundImage>> ImageOf(DirectorySnapshot& directories,
                                                     const std::string& path,
-                                                    const BatchRequest& request) {
-  if (path == kStandardInput)
-    return ReadStandardInputImage(request.sampleRate, EncodingOf(request));
-  return ReadSoundImage(directories, path, request.sampleRate, EncodingOf(request));
+                                                    const ResolvedBatch& resolved) {
+  if (path == kStandardInput) return ReadStandardInputImage(resolved.sampleRate, resolved.encoding);
+  return ReadSoundImage(directories, path, resolved.sampleRate, resolved.encoding);
 }
 
 FileReport Play(DirectorySnapshot& directories, const std::string& file,
-                const BatchRequest& request) {
+                const ResolvedBatch& resolved) {
   std::optional<std::string> path =
       file == kStandardInput ? file : FullPathOf(directories, file, CurrentDirectory());
   if (!path) return Unreachable({file}, file, ceCannotOpen);
-  ConversionResult<std::optional<SoundImage>> image = ImageOf(directories, *path, request);
+  ConversionResult<std::optional<SoundImage>> image = ImageOf(directories, *path, resolved);
   if (!image) return EngineFailure({file, *path}, image.Error());
   // Nothing comes back, without an error, for a sound too short to be worth playing.
   if (!*image) return Done();
@@ -321,25 +284,19 @@ constexpr std::size_t kUnderWayPerThread = 4;
 }  // namespace
 
 int RunBatch(const BatchRequest& request, std::ostream& output, std::ostream& errors) {
-  bool converting = request.action == BatchRequest::Action::Convert;
   // A single file needs no directory watched for the next, and ends sooner without.
   DirectorySnapshot directories(request.files.size() >= 2);
-  // Known before the first file is written, so that a source later in the batch is as safe as one
-  // already converted.
-  std::vector<std::optional<std::string>> fullPaths;
-  std::optional<std::string> current = converting ? CurrentDirectory() : std::nullopt;
-  if (converting) fullPaths = FullPathsOf(directories, request, current);
+  ResolvedBatch resolved = ResolveBatch(directories, request);
   std::optional<ProgressLine> progress;
-  if (request.progress) progress.emplace(errors, request.files.size());
-  // A dry run writes nothing that threads could share out.
-  bool threaded = converting && !request.dryRun && request.jobs > 1 && request.files.size() >= 2;
+  if (resolved.progress) progress.emplace(errors, resolved.files.size());
   BatchSources sources;
-  if (converting) sources.Add(directories, request.files, fullPaths, threaded ? request.jobs : 1);
-  auto batch = std::make_unique<ConvertBatch>(
-      directories, request,
-      converting ? OutputDirectoryOf(directories, request, current) : std::nullopt,
-      std::move(sources), progress ? &progress->Bytes() : nullptr);
-  if (threaded) batch->WorkOn(request.jobs, fullPaths);
+  if (resolved.converting) {
+    sources.Add(directories, resolved.files, resolved.fullPaths, resolved.threads);
+  }
+  auto batch = std::make_unique<ConvertBatch>(directories, resolved, std::move(sources),
+                                              progress ? &progress->Bytes() : nullptr);
+  bool threaded = resolved.threads > 1;
+  if (threaded) batch->WorkOn();
   std::unordered_map<std::size_t, FileReport>& ended = batch->EndedReports();
   int status = 0;
   auto tellOne = [&](const std::string& file, const FileReport& report) {
@@ -362,17 +319,16 @@ int RunBatch(const BatchRequest& request, std::ostream& output, std::ostream& er
   std::size_t told = 0;
   auto tellEnded = [&] {
     for (auto next = ended.find(told); next != ended.end(); next = ended.find(++told)) {
-      tellOne(request.files[told], next->second);
+      tellOne(resolved.files[told], next->second);
       ended.erase(next);
     }
   };
-  for (std::size_t i = 0; i < request.files.size(); ++i) {
-    const std::string& file = request.files[i];
-    if (threaded && batch->Workers()->UnderWay() >= kUnderWayPerThread * request.jobs) {
-      batch->EndWrites(kUnderWayPerThread * request.jobs / 2);
+  for (std::size_t i = 0; i < resolved.files.size(); ++i) {
+    if (threaded && batch->Workers()->UnderWay() >= kUnderWayPerThread * resolved.threads) {
+      batch->EndWrites(kUnderWayPerThread * resolved.threads / 2);
     }
     std::optional<FileReport> outcome =
-        converting ? Convert(i, file, fullPaths[i], *batch) : Play(directories, file, request);
+        resolved.converting ? Convert(i, *batch) : Play(directories, resolved.files[i], resolved);
     if (outcome) ended.emplace(i, std::move(*outcome));
     tellEnded();
   }
@@ -382,8 +338,7 @@ int RunBatch(const BatchRequest& request, std::ostream& output, std::ostream& er
     batch->EndWorkers();
   }
   LeaveToProcessEnd(std::move(batch));
-  LeaveToProcessEnd(
-      std::make_unique<std::vector<std::optional<std::string>>>(std::move(fullPaths)));
+  LeaveToProcessEnd(std::make_unique<ResolvedBatch>(std::move(resolved)));
   return status;
 }
 
