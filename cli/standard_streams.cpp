@@ -11,10 +11,10 @@
 #include "engine/wave_header.h"
 #include "failure_report.h"
 #include "held_stream.h"
-#include "names/paths.h"
 #include "platform/directories/current_directory.h"
 #include "platform/directories/directory_snapshot.h"
 #include "platform/system/write_all.h"
+#include "resolved_batch.h"
 #include "shell_quoting.h"
 
 namespace quavermill {
@@ -145,8 +145,7 @@ int ConvertToStandardOutput(const BatchRequest& request, std::ostream& errors) {
     done = StreamToOutput(encoding, request.sampleRate);
   } else {
     DirectorySnapshot directories(false);
-    std::optional<std::string> fullPath =
-        file.empty() ? std::nullopt : ExpandPathFrom(directories, file, CurrentDirectory());
+    std::optional<std::string> fullPath = FullPathOf(directories, file, CurrentDirectory());
     if (!fullPath) {
       done = ConversionFailure{ceCannotOpen, UnreachableFailure(file)};
     } else {
