@@ -105,7 +105,7 @@ void BM_Convert(benchmark::State& state) {
   fs::path destination = BenchDir() / "CONVERTED.WAV";
   // One snapshot for each conversion, as the shell tool makes for a single file.
   Measure(state, destination, [&] {
-    DirectorySnapshot directories(false);
+    DirectorySnapshot directories({.watch = false});
     return ConvertSoundFile(directories, source.string(), destination.string(), 22000);
   });
 }
@@ -274,7 +274,7 @@ void BM_CliPeakMemory(benchmark::State& state) {
 // one image. Opening the output costs the little more measured below.
 void BM_LoadSoundImage(benchmark::State& state) {
   fs::path source = SourceOf(state.range(0));
-  DirectorySnapshot directories(false);
+  DirectorySnapshot directories({.watch = false});
   for (auto _ : state) {
     if (!LoadSoundImage(directories, source.string(), 22000))
       state.SkipWithError("the sound did not load");

@@ -285,7 +285,7 @@ constexpr std::size_t kUnderWayPerThread = 4;
 
 int RunBatch(const BatchRequest& request, std::ostream& output, std::ostream& errors) {
   // A single file needs no directory watched for the next, and ends sooner without.
-  DirectorySnapshot directories(request.files.size() >= 2);
+  DirectorySnapshot directories({.watch = request.files.size() >= 2});
   ResolvedBatch resolved = ResolveBatch(directories, request);
   std::optional<ProgressLine> progress;
   if (resolved.progress) progress.emplace(errors, resolved.files.size());

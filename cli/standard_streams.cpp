@@ -84,7 +84,7 @@ ConversionOutcome StreamToOutput(SampleEncoding encoding, std::int32_t sampleRat
 // A named FILE is opened and read as the batch reads it.
 ConversionOutcome FileToOutput(const std::string& fullPath, SampleEncoding encoding,
                                std::int32_t sampleRate) {
-  DirectorySnapshot directories(false);
+  DirectorySnapshot directories({.watch = false});
   Result<SoundSource> sound = OpenSoundSource(directories, fullPath, encoding);
   if (!sound) return ConversionFailure{ceCannotOpen, sound.Error()};
   if (sound->sampleLength > kMaxWaveDataLength) {
@@ -144,7 +144,7 @@ int ConvertToStandardOutput(const BatchRequest& request, std::ostream& errors) {
   if (file == kStandardInput) {
     done = StreamToOutput(encoding, request.sampleRate);
   } else {
-    DirectorySnapshot directories(false);
+    DirectorySnapshot directories({.watch = false});
     std::optional<std::string> fullPath = FullPathOf(directories, file, CurrentDirectory());
     if (!fullPath) {
       done = ConversionFailure{ceCannotOpen, UnreachableFailure(file)};

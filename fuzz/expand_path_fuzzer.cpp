@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A snapshot of its own for each input, so that no input depends on those before it. A relative
   // name is taken in the tree, without changing the process's directory, where libFuzzer finds
   // the corpus it was given.
-  DirectorySnapshot directories(false);
+  DirectorySnapshot directories({.watch = false});
   std::optional<std::string> current;
   if (!typed.starts_with('/')) current = (g_tree / "Sounds").string();
   std::optional<std::string> expanded = ExpandPathFrom(directories, typed, current);

@@ -214,7 +214,7 @@ class ConversionCallFailureTest : public testing::TestWithParam<Road> {
   ConversionOutcome Convert(CallsFailedInTurn& calls) {
     const Road& road = GetParam();
     calls.refused = road.refused;
-    DirectorySnapshot directories(false, calls);
+    DirectorySnapshot directories({.watch = false}, calls);
     ConversionResult<PreparedConversion> conversion =
         PrepareConversion(directories, (dir / "BELL.RAW").string(), (dir / "BELL.WAV").string());
     if (!conversion) return conversion.Error();

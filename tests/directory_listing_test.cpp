@@ -6,11 +6,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <thread>
 
 #include "test_support.h"
 #include "widget_test_support.h"
@@ -61,10 +59,10 @@ class DirectoryListingTest : public testing::Test {
   }
   // The two listings of a file browser: files matching the pattern, and directories alone.
   void ListFiles(const std::string& pathPattern) {
-    DlgDirList(&window, snapshot, pathPattern, kFiles, kPath, DDL_READWRITE);
+    DlgDirList(&window, *snapshot, pathPattern, kFiles, kPath, DDL_READWRITE);
   }
   void ListDirectories() {
-    DlgDirList(&window, snapshot, "*.*", kDirectories, kPath,
+    DlgDirList(&window, *snapshot, "*.*", kDirectories, kPath,
                DDL_EXCLUSIVE | DDL_DRIVES | DDL_DIRECTORY);
   }
   std::string Path() { return GetDlgItemText(&window, kPath, 4096); }
@@ -74,7 +72,9 @@ class DirectoryListingTest : public testing::Test {
 
   TempDir dir;
   std::optional<ScopedCurrentDirectory> current;
-  DirectorySnapshot snapshot;
+  // As the window's, its reads watched, but for a listing that asks for one kept by its times.
+  std::optional<DirectorySnapshot> snapshot{std::in_place,
+                                            SnapshotUse{.settleAge = TestSettleAge()}};
   int socketFd = -1;
   RecordingWindow window;
 };
@@ -128,7 +128,7 @@ TEST_F(DirectoryListingTest, DirectoriesListSubdirectoriesAndTheParentOnly) {
 }
 
 TEST_F(DirectoryListingTest, SpecNamingADirectoryMakesItCurrentWhateverItsCase) {
-  EXPECT_TRUE(DlgDirList(&window, snapshot, "SUB/*.RAW", kFiles, kPath, 0));
+  EXPECT_TRUE(DlgDirList(&window, *snapshot, "SUB/*.RAW", kFiles, kPath, 0));
   EXPECT_EQ(fs::current_path(), Real("sub"));
   EXPECT_EQ(Path(), Real("sub"));
   EXPECT_EQ(Entries(kFiles), std::vector<std::string>{"in-sub.raw"});
@@ -141,8 +141,8 @@ TEST_F(DirectoryListingTest, SpecNamingADirectoryMakesItCurrentWhateverItsCase) 
 
 TEST_F(DirectoryListingTest, DirectoryThatCannotBeEnteredLeavesTheCurrentOne) {
   WriteFile(dir / "sub/c.txt", {});
-  EXPECT_FALSE(DlgDirList(&window, snapshot, "nowhere/*.txt", kFiles, kPath, 0));
-  EXPECT_FALSE(DlgDirList(&window, snapshot, "c.txt/*.txt", kFiles, kPath, 0));
+  EXPECT_FALSE(DlgDirList(&window, *snapshot, "nowhere/*.txt", kFiles, kPath, 0));
+  EXPECT_FALSE(DlgDirList(&window, *snapshot, "c.txt/*.txt", kFiles, kPath, 0));
   EXPECT_EQ(fs::current_path(), Real("."));
   EXPECT_EQ(Entries(kFiles), std::vector<std::string>{"c.txt"});
 }
@@ -150,15 +150,15 @@ TEST_F(DirectoryListingTest, DirectoryThatCannotBeEnteredLeavesTheCurrentOne) {
 TEST_F(DirectoryListingTest, UnreadableDirectoryStillOffersTheWayUp) {
   if (RunningAsRoot()) GTEST_SKIP() << "permission bits do not stop root";
   fs::permissions(dir / "sub", fs::perms::owner_exec);
-  EXPECT_FALSE(
-      DlgDirList(&window, snapshot, "sub/*.*", kDirectories, kPath, DDL_EXCLUSIVE | DDL_DIRECTORY));
+  EXPECT_FALSE(DlgDirList(&window, *snapshot, "sub/*.*", kDirectories, kPath,
+                          DDL_EXCLUSIVE | DDL_DIRECTORY));
   EXPECT_EQ(Entries(kDirectories), std::vector<std::string>{"[..]"});
   fs::permissions(dir / "sub", fs::perms::owner_all);
 }
 
 TEST_F(DirectoryListingTest, RootHasNoParent) {
   EXPECT_TRUE(
-      DlgDirList(&window, snapshot, "/*.*", kDirectories, kPath, DDL_EXCLUSIVE | DDL_DIRECTORY));
+      DlgDirList(&window, *snapshot, "/*.*", kDirectories, kPath, DDL_EXCLUSIVE | DDL_DIRECTORY));
   EXPECT_EQ(Path(), "/");
   std::vector<std::string> entries = Entries(kDirectories);
   EXPECT_EQ(std::count(entries.begin(), entries.end(), "[..]"), 0);
@@ -184,8 +184,8 @@ TEST_F(DirectoryListingTest, SelectedEntriesComeBackAsNamesAndRelativeDirectorie
 
 // Each change to a directory shows in the next listing, whether the directory was changed just
 // before it was read or had been left alone long enough for its times to vouch for an earlier
-// read; so does a link whose target became a directory while the link's own directory stayed
-// as it was.
+// read (where it is not watched); so does a link whose target became a directory while the link's
+// own directory stayed as it was.
 TEST_F(DirectoryListingTest, ListingAfterAChangeShowsIt) {
   struct Case {
     const char* name;
@@ -215,8 +215,9 @@ TEST_F(DirectoryListingTest, ListingAfterAChangeShowsIt) {
        {"a.raw"},
        {"[..]", "[link]"}},
   };
-  // Every directory is made first, so that the second round finds them all settled.
-  const std::vector<std::string> rounds = {"fresh", "settled"};
+  // Every directory is made first, so that the settled rounds find them all settled.
+  const std::vector<std::string> rounds = {"fresh/watched", "fresh/unwatched", "settled/watched",
+                                           "settled/unwatched"};
   for (const std::string& round : rounds) {
     for (const Case& c : cases) {
       fs::path here = dir / round / c.name, target = dir / "targets" / round / c.name;
@@ -228,10 +229,18 @@ TEST_F(DirectoryListingTest, ListingAfterAChangeShowsIt) {
     }
   }
   for (const std::string& round : rounds) {
-    // Longer than the clock's tick by which a directory's times lag a change to it.
-    if (round == "settled") std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    snapshot.reset();
+    snapshot.emplace(
+        SnapshotUse{.watch = round.ends_with("/watched"), .settleAge = TestSettleAge()});
+    if (round.starts_with("settled")) {
+      for (const Case& c : cases) AwaitSettled(dir / round / c.name, TestSettleAge());
+    }
     for (const Case& c : cases) {
       fs::path here = dir / round / c.name;
+      if (round.starts_with("fresh")) {
+        WriteFile(here / ".changed", {});
+        fs::remove(here / ".changed");
+      }
       ListFiles((here / "*.*").string());
       ListDirectories();
       c.change(here, dir / "targets" / round / c.name);

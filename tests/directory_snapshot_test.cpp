@@ -47,11 +47,13 @@ class DirectorySnapshotTest : public testing::Test {
   std::optional<std::string> Found(const std::string& name) {
     return snapshot->FindEntry(Dir(), name).entry;
   }
-  // A snapshot of its own, as a batch of one file (unwatched) or of several (watched) makes.
+  // A snapshot of its own, as a batch of one file (unwatched) or of several (watched) makes, which
+  // takes the directory's times to vouch for it once they are as old as a test waits for.
   void Fresh(bool watched) {
     snapshot.reset();
-    snapshot.emplace(watched);
+    snapshot.emplace(SnapshotUse{.watch = watched, .settleAge = TestSettleAge()});
   }
+  void AwaitSettled() { quavermill::AwaitSettled(dir.path(), TestSettleAge()); }
   // The names the listing shows, sorted as the folded index orders its first matches.
   std::vector<std::string> Listed() {
     std::vector<std::string> names;
@@ -83,7 +85,8 @@ class DirectorySnapshotTest : public testing::Test {
   }
 
   TempDir dir;
-  std::optional<DirectorySnapshot> snapshot{std::in_place};
+  std::optional<DirectorySnapshot> snapshot{std::in_place,
+                                            SnapshotUse{.settleAge = TestSettleAge()}};
 };
 
 // Each change shows to the resolver and the listing alike, whether it comes straight after the
@@ -131,8 +134,14 @@ TEST_F(DirectorySnapshotTest, AChangeByAnotherProcessIsSeenByBoth) {
         Fresh(watched);
         for (const std::string& name : dir.Names()) fs::remove(dir / name);
         WriteFile(dir / "bell.raw", {});
-        if (moment == Moment::Settled) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (moment == Moment::Settled) AwaitSettled();
         ASSERT_EQ(Found("nothing"), std::nullopt);
+        if (moment == Moment::Settled) {
+          // Kept by its times where it is not watched: asked again, it is not read again.
+          int reads = g_directoryReads;
+          ASSERT_EQ(Found("nothing"), std::nullopt);
+          ASSERT_EQ(g_directoryReads, reads);
+        }
         std::vector<std::string> listed = c.listed;
         auto change = [&] { ByAnotherProcess([&] { c.change(dir.path()); }); };
         if (moment == Moment::WhileAnOwnEntryIsWritten) {
@@ -156,35 +165,37 @@ TEST_F(DirectorySnapshotTest, AChangeByAnotherProcessIsSeenByBoth) {
 
 // The window's first read starts before the window is made. Where the directory has settled, it
 // comes before the watch, which then follows it: a change straight after the read, or one once the
-// watch has begun, shows to the listing and the resolver as any other. Each early read is a
-// process's own, made in a child of this one.
+// watch has taken over, shows to the listing and the resolver as any other, the latter told by its
+// notices without a read. Each early read is a process's own, made in a child of this one.
 TEST_F(DirectorySnapshotTest, AChangeAfterTheEarlyReadIsSeenByBoth) {
   struct Case {
     const char* name;
     bool settled;
-    std::chrono::milliseconds pause;
+    bool watchTakenOver;
   };
   const Case cases[] = {
-      {"settled, changed straight after the read", true, std::chrono::milliseconds(0)},
-      {"settled, changed once the watch has begun", true, std::chrono::milliseconds(200)},
-      {"just changed, changed straight after the read", false, std::chrono::milliseconds(0)},
+      {"settled, changed straight after the read", true, false},
+      {"settled, changed once the watch has taken over", true, true},
+      {"just changed, changed straight after the read", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (const std::string& name : dir.Names()) fs::remove(dir / name);
     WriteFile(dir / "bell.raw", {});
-    if (c.settled) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (c.settled) AwaitSettled();
     std::fflush(nullptr);
     pid_t child = ::fork();
     if (child == 0) {
       Fresh(true);
       snapshot->StartReading(Dir());
       bool seen = Listed() == std::vector<std::string>{"bell.raw"};
-      std::this_thread::sleep_for(c.pause);
+      if (c.watchTakenOver) snapshot->AwaitStartedReading();
+      int reads = g_directoryReads;
       WriteFile(dir / "Gong.raw", {});
       fs::remove(dir / "bell.raw");
       seen = seen && Found("GONG.RAW") == "Gong.raw" && Found("bell.raw") == std::nullopt &&
              Listed() == std::vector<std::string>{"Gong.raw"};
+      if (c.watchTakenOver) seen = seen && g_directoryReads == reads;
       // Ended as the window ends, its snapshot's thread joined.
       snapshot.reset();
       std::exit(seen ? 0 : 1);

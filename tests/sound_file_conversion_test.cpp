@@ -177,7 +177,7 @@ class ConversionTest : public testing::Test {
 
   TempDir dir;
   HookedCalls calls;
-  DirectorySnapshot directories{true, calls};
+  DirectorySnapshot directories{{}, calls};
 };
 
 // Lengths worth trying, around the sizes the copy turns on today: under 64 KiB a sound goes through
@@ -934,7 +934,7 @@ pid_t StartStalledConversion(const fs::path& source, const fs::path& destination
       if (::write(ready[1], &stalled, 1) != 1) ::_exit(1);
       for (;;) ::pause();
     };
-    DirectorySnapshot directories(true, stalling);
+    DirectorySnapshot directories({}, stalling);
     ConvertSoundFile(directories, source.string(), destination.string(), 22000);
     ::_exit(0);
   }

@@ -43,7 +43,7 @@ class SoundImageTest : public testing::Test {
 
   TempDir dir;
   ReadsOfTheTest calls;
-  DirectorySnapshot directories{true, calls};
+  DirectorySnapshot directories{{}, calls};
 };
 
 struct PieceCase {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,9 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
+
+#include "platform/directories/directory_state.h"
 
 namespace quavermill {
 
@@ -124,6 +128,23 @@ std::vector<std::byte> ExpectedHeader(std::size_t dataLength, std::uint32_t samp
 std::vector<std::byte> Concat(std::vector<std::byte> a, const std::vector<std::byte>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
+}
+
+std::chrono::nanoseconds TestSettleAge() {
+  timespec tick{};
+  ::clock_getres(CLOCK_REALTIME_COARSE, &tick);
+  return 5 * (std::chrono::seconds(tick.tv_sec) + std::chrono::nanoseconds(tick.tv_nsec));
+}
+
+void AwaitSettled(const std::filesystem::path& directory, std::chrono::nanoseconds age) {
+  for (;;) {
+    struct stat info;
+    timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    if (::stat(directory.c_str(), &info) != 0) throw std::runtime_error("stat failed");
+    if (SettledBefore(info, now, age)) return;
+    std::this_thread::sleep_for(age / 10);
+  }
 }
 
 bool RunningAsRoot() { return ::geteuid() == 0; }

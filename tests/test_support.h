@@ -67,6 +67,12 @@ std::vector<std::byte> Concat(std::vector<std::byte> a, const std::vector<std::b
 
 bool RunningAsRoot();
 
+// A settle age for a snapshot that a test waits out: a few ticks of the kernel's coarse clock, by
+// which a directory's times lag a change, as the program's own age is past it.
+std::chrono::nanoseconds TestSettleAge();
+// Waits until the directory's times have settled by `age`, as a snapshot given that age takes them.
+void AwaitSettled(const std::filesystem::path& directory, std::chrono::nanoseconds age);
+
 // The directory seen through a FUSE mount (bindfs) for the life of the object: a file system that
 // makes no unnamed files. Not mounted where FUSE cannot be had (no /dev/fuse, no bindfs, a mount
 // that fails).

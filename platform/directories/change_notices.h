@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/system/unique_fd.h"
@@ -22,6 +23,14 @@ class ChangeNotices {
   ChangeNotices() = default;
   ChangeNotices(const ChangeNotices&) = delete;
   ChangeNotices& operator=(const ChangeNotices&) = delete;
+  // A watch begun on one thread is taken over by another's notices: the ones moved from end.
+  ChangeNotices(ChangeNotices&& other) noexcept
+      : m_fd(std::move(other.m_fd)), m_watch(std::exchange(other.m_watch, -1)) {}
+  ChangeNotices& operator=(ChangeNotices&& other) noexcept {
+    m_fd = std::move(other.m_fd);
+    m_watch = std::exchange(other.m_watch, -1);
+    return *this;
+  }
 
   // Watches the open directory in place of the one watched before; false where the kernel gives
   // no notices (none left for this user, say).

@@ -6,15 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
+#include <cstdint>
 #include <mutex>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 
 #include "change_notices.h"
 #include "directory_state.h"
+#include "early_read.h"
 #include "platform/system/unique_fd.h"
 #include "platform/text/ascii_case.h"
 #include "platform/text/part_names.h"
@@ -67,34 +66,59 @@ class FoldedNames {
   std::unordered_multimap<std::string, std::string> m_names;
 };
 
-struct Snapshot {
-  DirectoryState state;
-  bool settled;   // old when it was read
-  bool provable;  // on a file system whose times and notices tell every change of its entries
-  bool watched;   // under the notices of changes since before it was read
+// How a kept read is known to be its directory as it is now. A read begins Watched, Settled or
+// Unproven (ReadAfresh), and moves on only so:
+//   TakeOverWatch: the early read's own, Settled or SeenByBatch, becomes Watched;
+//   OwnEntryMade: Settled or Unproven becomes SeenByBatch where the notices are wanted, and a
+//     Settled one is forgotten where they are not;
+//   Forget: any is forgotten.
+enum class Standing {
+  // Under the kernel's notices of changes since before it was read: the directory as it is now
+  // once every notice has joined it.
+  Watched,
+  // Read unwatched when the directory's times were already old: the directory for as long as its
+  // times, size and links stay as they were.
+  Settled,
+  // Kept for an owner that wants the notices where nothing proves it: the kernel gave none, the
+  // file system's times prove nothing, or the directory had only just changed. Each use reads it
+  // afresh.
+  Unproven,
+  // A batch is under way where nothing proves the read: its look-ups answer from what it has seen,
+  // which is never a listing.
+  SeenByBatch,
+};
+
+// One read of one directory, and what has joined it since.
+struct DirectoryRead {
+  std::string path;      // the directory's, as it was read
+  std::uint64_t number;  // of the snapshot's reads, so that the early read knows its own
+  DirectoryState state;  // as it was read
+  Standing standing;
   std::shared_ptr<EntryList> entries;  // as last listed
-  std::vector<std::size_t> followed;
+  // The entries whose kind a link decides (or whose type the directory did not tell), followed
+  // afresh at each listing.
+  std::vector<std::size_t> linkIndices;
   // The entries made (true) or gone (false) since `entries` were listed, each by its last notice,
   // for the next listing to join.
-  std::unordered_map<std::string, bool> changes = {};
+  std::unordered_map<std::string, bool> changesSinceListed = {};
   // Built on the resolver's first question, which a listing never asks.
   std::optional<FoldedNames> folded = {};
-  // The program has put entries here itself since the read: a batch is under way.
-  bool ownEntries = false;
 
   FoldedNames& Folded() {
     if (!folded) {
       folded.emplace();
       for (const DirectoryEntry& entry : *entries) folded->Add(entry.name);
-      for (const auto& [name, made] : changes) made ? folded->Add(name) : folded->Remove(name);
+      for (const auto& [name, made] : changesSinceListed) {
+        made ? folded->Add(name) : folded->Remove(name);
+      }
     }
     return *folded;
   }
-  void Apply(const std::string& name, bool made) {
-    changes.insert_or_assign(name, made);
+  void NoteChange(const std::string& name, bool made) {
+    changesSinceListed.insert_or_assign(name, made);
     if (folded) made ? folded->Add(name) : folded->Remove(name);
   }
-  // The name as the resolver means it, the snapshot being the directory as it is now: spelled so,
+  // The name as the resolver means it, the read being the directory as it is now: spelled so,
   // else the first entry in byte order that folds alike.
   std::optional<std::string> Resolve(std::string_view name, const std::string& spelled) {
     std::vector<std::string> matching = Folded().Matching(name);
@@ -105,163 +129,51 @@ struct Snapshot {
   }
   // The entries as the directory now holds them: the changes told since joined, links followed
   // afresh (a link's target can change without its directory changing).
-  void List(const char* path) {
-    if (changes.empty() && followed.empty()) return;
-    UniqueFd fd(::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  void Relist(const char* directory) {
+    if (changesSinceListed.empty() && linkIndices.empty()) return;
+    UniqueFd fd(::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.IsOpen()) return;
-    if (!changes.empty()) JoinChanges(fd.Get());
+    if (!changesSinceListed.empty()) JoinChanges(fd.Get());
     Refollow(fd.Get());
   }
-  // EntryList that some caller still holds are copied before they change.
+
+ private:
+  // Entries that some caller still holds are copied before they change.
   EntryList& EntriesToChange() {
     if (entries.use_count() > 1) entries = std::make_shared<EntryList>(*entries);
     return *entries;
   }
-
- private:
   void JoinChanges(int directoryFd) {
     auto joined = std::make_shared<EntryList>();
-    joined->reserve(entries->size() + changes.size());
-    std::vector<std::size_t> stillFollowed;
-    std::size_t nextFollowed = 0;
+    joined->reserve(entries->size() + changesSinceListed.size());
+    std::vector<std::size_t> stillLinks;
+    std::size_t nextLink = 0;
     for (std::size_t i = 0; i < entries->size(); ++i) {
-      bool wasFollowed = nextFollowed < followed.size() && followed[nextFollowed] == i;
-      if (wasFollowed) ++nextFollowed;
+      bool wasLink = nextLink < linkIndices.size() && linkIndices[nextLink] == i;
+      if (wasLink) ++nextLink;
       // A changed entry is listed below, as it is now, if it is there at all.
-      if (changes.contains((*entries)[i].name)) continue;
-      if (wasFollowed) stillFollowed.push_back(joined->size());
+      if (changesSinceListed.contains((*entries)[i].name)) continue;
+      if (wasLink) stillLinks.push_back(joined->size());
       joined->push_back((*entries)[i]);
     }
-    for (const auto& [name, made] : changes) {
+    for (const auto& [name, made] : changesSinceListed) {
       struct stat info;
       // One gone again has its notice still to come.
       if (!made || ::fstatat(directoryFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      if (S_ISLNK(info.st_mode)) stillFollowed.push_back(joined->size());
+      if (S_ISLNK(info.st_mode)) stillLinks.push_back(joined->size());
       joined->push_back({name, KindOf(info)});
     }
     entries = std::move(joined);
-    followed = std::move(stillFollowed);
-    changes.clear();
+    linkIndices = std::move(stillLinks);
+    changesSinceListed.clear();
   }
   void Refollow(int directoryFd) {
-    for (std::size_t index : followed) {
+    for (std::size_t index : linkIndices) {
       EntryKind kind = FollowedKindOf(directoryFd, (*entries)[index].name.c_str());
       if (kind != (*entries)[index].kind) EntriesToChange()[index].kind = kind;
     }
   }
 };
-
-}  // namespace
-
-// One directory at a time: a batch works in one, and the window in the one it shows. The read
-// begun early is one that whoever asks first waits for, but not for the watch that may follow it.
-struct DirectorySnapshot::Kept {
-  explicit Kept(bool watchWanted) : watch(watchWanted) {}
-
-  const bool watch;  // the snapshot may be kept under the kernel's notices of changes
-  std::mutex mutex;
-  std::optional<Snapshot> snapshot;
-  std::string path;  // the directory's, as the snapshot was read
-  // The notices in use: `first` until the watch that followed the early read has taken over.
-  ChangeNotices first;
-  ChangeNotices late;
-  ChangeNotices* notices = &first;
-  // The snapshot was read unwatched, its directory long settled: the watch comes after the read.
-  bool watchPending = false;
-  std::mutex earlyMutex;
-  std::condition_variable earlyEnded;
-  bool earlyStarted = false;
-  bool earlyRead = false;
-  bool earlyUsed = false;
-  // Each look-up asks both, most without a read begun early: asked first without the lock, which
-  // the threads of a batch would otherwise take in turn.
-  std::atomic<bool> earlyReading = false;  // begun and not ended
-  std::atomic<bool> earlyUseEnded = false;
-  std::thread early;
-
-  ~Kept() {
-    AwaitEarlyRead();
-    EndEarlyUse();
-    if (early.joinable()) early.join();
-  }
-
-  void AwaitEarlyRead() {
-    if (!earlyReading.load(std::memory_order_acquire)) return;
-    std::unique_lock lock(earlyMutex);
-    earlyEnded.wait(lock, [this] { return !earlyStarted || earlyRead; });
-  }
-  void EndEarlyRead() {
-    {
-      std::lock_guard lock(earlyMutex);
-      earlyRead = true;
-      earlyReading = false;
-    }
-    earlyEnded.notify_all();
-  }
-  // The kernel holds back every look-up of a path through the directory while it begins the watch:
-  // the watch waits for the first use to have looked at the directory.
-  void EndEarlyUse() {
-    if (earlyUseEnded.load(std::memory_order_acquire)) return;
-    {
-      std::lock_guard lock(earlyMutex);
-      if (std::exchange(earlyUsed, true)) return;
-      earlyUseEnded = true;
-    }
-    earlyEnded.notify_all();
-  }
-  void AwaitEarlyUse() {
-    std::unique_lock lock(earlyMutex);
-    earlyEnded.wait(lock, [this] { return earlyUsed; });
-  }
-  void Forget() {
-    snapshot.reset();
-    notices->Stop();
-    watchPending = false;
-  }
-  bool Holds(const struct stat& directory) const {
-    return snapshot && StateOf(directory).SameDirectory(snapshot->state);
-  }
-};
-
-namespace {
-
-using Kept = DirectorySnapshot::Kept;
-
-// Ends a use of the snapshot once its lock is let go.
-struct EarlyUse {
-  Kept& kept;
-  ~EarlyUse() { kept.EndEarlyUse(); }
-};
-
-// The notices join the snapshot, whoever made the changes they tell of: each says which entry was
-// made or went, and the kernel queued it as the change was made, so that the snapshot with every
-// notice taken is the directory as it is now. This process's own parts come and go unseen. The
-// directory's own mode, owner or times set may have made it unreadable, which only a read tells.
-bool TakeNotices(Kept& kept) {
-  std::optional<std::vector<ChangeNotices::Notice>> notices = kept.notices->Take();
-  if (!notices) return false;
-  for (const ChangeNotices::Notice& notice : *notices) {
-    if (notice.name.empty()) return false;
-    if (!IsOwnPart(notice.name)) kept.snapshot->Apply(notice.name, notice.made);
-  }
-  return true;
-}
-
-// Whether the snapshot kept of the directory is it as it is now, `info` being its state now. A
-// snapshot read under the notices of changes since before its read is; so is one unwatched that
-// was already old when it was read, while the directory's times, size and links stay as they were.
-bool Current(Kept& kept, const struct stat& info) {
-  Snapshot& snapshot = *kept.snapshot;
-  if (!snapshot.provable) return false;
-  if (snapshot.watched) return kept.notices->Watching() && TakeNotices(kept);
-  return snapshot.settled && StateOf(info) == snapshot.state;
-}
-
-// Where the notices were wanted but the kernel gives none (none left for this user, say), a batch
-// under way answers from what it has seen, which is never a listing.
-bool BatchUnderWay(const Kept& kept) {
-  return kept.watch && !kept.snapshot->watched && kept.snapshot->ownEntries;
-}
 
 // The name as the resolver means it, from what the batch has seen of the directory: the read made
 // once the batch had begun, the entries it made itself and every one it has found since. Each entry
@@ -271,81 +183,17 @@ bool BatchUnderWay(const Kept& kept) {
 // another program in another spelling is not among them: the output then takes the spelling asked
 // for, beside it, and a new output is put in place by a link, which touches no other name, so that
 // the entry is never replaced unseen.
-std::optional<std::string> ResolveFromSeen(Snapshot& snapshot, const std::string& directory,
+std::optional<std::string> ResolveFromSeen(DirectoryRead& read, const std::string& directory,
                                            std::string_view name, const std::string& spelled) {
   if (EntryExists(spelled)) {
-    if (!snapshot.Folded().Contains(name)) snapshot.Apply(std::string(name), true);
+    if (!read.Folded().Contains(name)) read.NoteChange(std::string(name), true);
     return std::string(name);
   }
-  for (const std::string& match : snapshot.Folded().Matching(name)) {
+  for (const std::string& match : read.Folded().Matching(name)) {
     if (EntryExists(Join(directory, match))) return match;
-    snapshot.Apply(match, false);
+    read.NoteChange(match, false);
   }
   return std::nullopt;
-}
-
-// Whether a directory may be read before it is watched: one whose times had settled before the
-// read is kept by its times alone until the watch has begun (WatchAfterRead). The kernel's watch
-// of a directory marks each of its entries that it holds in memory, some milliseconds for 100,000.
-bool WatchMayFollow(int directoryFd, const timespec& now) {
-  struct stat before;
-  return ::fstat(directoryFd, &before) == 0 && SettledBefore(before, now);
-}
-
-// Called with the lock held. The watch and the state are taken before the entries, so that a
-// change while they are read shows as one. The snapshot is kept where it may answer again: under
-// the notices, for a batch without them, or already settled. Where the watch may follow, it does
-// not come first.
-std::shared_ptr<EntryList> ReadAfresh(Kept& kept, const char* path, bool watchMayFollow = false) {
-  kept.Forget();
-  timespec now;
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  UniqueFd fd(::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd.IsOpen()) return nullptr;
-  bool provable = KeepsDirectoryTimes(fd.Get());
-  bool later = watchMayFollow && provable && kept.watch && WatchMayFollow(fd.Get(), now);
-  bool watched = provable && kept.watch && !later && kept.notices->Watch(fd.Get());
-  struct stat info {};
-  std::optional<EntryList> entries;
-  Snapshot snapshot{{}, false, provable, watched, nullptr, {}};
-  if (::fstat(fd.Get(), &info) == 0) entries = ReadEntries(fd.Get(), info, snapshot.followed);
-  if (!entries) {
-    kept.notices->Stop();
-    return nullptr;
-  }
-  snapshot.state = StateOf(info);
-  snapshot.settled = SettledBefore(info, now);
-  snapshot.entries = std::make_shared<EntryList>(std::move(*entries));
-  if (!kept.watch && !(provable && snapshot.settled)) return snapshot.entries;
-  kept.snapshot = std::move(snapshot);
-  kept.path = path;
-  kept.watchPending = later && kept.snapshot->settled;
-  return kept.snapshot->entries;
-}
-
-// On the snapshot read before its watch. Each change since the read has moved the directory's
-// settled times, and each from the watch on comes as a notice: with the times as they were once
-// the watch has begun, the snapshot is the directory, and stays so as every snapshot watched from
-// before its read. The watch is begun without the lock, which the listings want meanwhile; only
-// this thread has the late notices until they take over, once in a process.
-void WatchAfterRead(Kept& kept) {
-  std::string path;
-  {
-    std::lock_guard lock(kept.mutex);
-    if (!kept.watchPending) return;
-    path = kept.path;
-  }
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  struct stat info;
-  bool watched = fd.IsOpen() && kept.late.Watch(fd.Get()) && ::fstat(fd.Get(), &info) == 0;
-  std::lock_guard lock(kept.mutex);
-  if (std::exchange(kept.watchPending, false) && watched && StateOf(info) == kept.snapshot->state) {
-    kept.notices->Stop();
-    kept.notices = &kept.late;
-    kept.snapshot->watched = true;
-    return;
-  }
-  kept.late.Stop();
 }
 
 std::optional<std::string> FirstMatch(const EntryList& entries, std::string_view name) {
@@ -359,107 +207,233 @@ std::optional<std::string> FirstMatch(const EntryList& entries, std::string_view
   return *first;
 }
 
+// Whether the watch may come after the read: the directory's times had settled before it.
+bool MayWatchAfterRead(int directoryFd, const timespec& now, std::chrono::nanoseconds settleAge) {
+  struct stat before;
+  return ::fstat(directoryFd, &before) == 0 && SettledBefore(before, now, settleAge);
+}
+
+// The early read's, where the directory has settled, is the one read whose watch may follow it.
+enum class WatchOrder { BeforeRead, AfterSettledRead };
+
+struct FreshRead {
+  std::shared_ptr<EntryList> entries;  // null when the directory cannot be read
+  bool watchToFollow = false;          // kept unwatched, for the early read's watch to follow
+};
+
 }  // namespace
 
-DirectorySnapshot::DirectorySnapshot(bool watch, FileCalls& calls)
-    : m_kept(std::make_unique<Kept>(watch)), m_calls(calls) {}
+// One directory at a time: a batch works in one, and the window in the one it shows.
+struct DirectorySnapshot::Shared final : EarlyReadTarget {
+  explicit Shared(SnapshotUse snapshotUse) : use(snapshotUse) {}
+
+  const SnapshotUse use;
+
+  std::mutex readLock;  // over `read`, `notices` and `readsMade`
+  std::optional<DirectoryRead> read;
+  ChangeNotices notices;  // of the read's directory, where it is Watched
+  std::uint64_t readsMade = 0;
+
+  // Last, so that its thread has ended before the rest goes.
+  EarlyRead early{*this};
+
+  // The moves that no new read makes, with the read lock held (TakeOverWatch takes it).
+  void Forget() {
+    read.reset();
+    notices.Stop();
+  }
+  // The program has put an entry in the read's directory itself: its times, if they vouched for
+  // the read, no longer can. Under the notices, the entry's own notice tells of it with the next
+  // use. An entry replaced is one that the look-up which decided has already seen.
+  void OwnEntryMade(const std::string& name, bool replaced) {
+    switch (read->standing) {
+      case Standing::Watched:
+        return;
+      case Standing::Settled:
+      case Standing::Unproven:
+        if (!use.watch) {
+          Forget();
+          return;
+        }
+        read->standing = Standing::SeenByBatch;
+        [[fallthrough]];
+      case Standing::SeenByBatch:
+        if (!replaced) read->NoteChange(name, true);
+    }
+  }
+  bool TakeOverWatch(std::uint64_t earlyRead, ChangeNotices& watch,
+                     const struct stat& begun) override {
+    std::lock_guard lock(readLock);
+    if (!read || read->number != earlyRead || StateOf(begun) != read->state) return false;
+    notices = std::move(watch);
+    read->standing = Standing::Watched;
+    return true;
+  }
+
+  std::optional<std::uint64_t> ReadBeforeWatch(const std::string& path) override {
+    std::lock_guard lock(readLock);
+    if (!ReadAfresh(PathOrDot(path), WatchOrder::AfterSettledRead).watchToFollow) {
+      return std::nullopt;
+    }
+    return read->number;
+  }
+  std::optional<std::string> StillUnwatched(std::uint64_t earlyRead) override {
+    std::lock_guard lock(readLock);
+    if (!read || read->number != earlyRead) return std::nullopt;
+    return read->path;
+  }
+
+  bool HasReadOf(const struct stat& directory) const {
+    return read && StateOf(directory).SameDirectory(read->state);
+  }
+
+  // Whether the read kept of the directory is it as it is now, `info` being its state now.
+  bool UpToDate(const struct stat& info) {
+    switch (read->standing) {
+      case Standing::Watched:
+        return notices.Watching() && JoinNotices();
+      case Standing::Settled:
+        return StateOf(info) == read->state;
+      case Standing::Unproven:
+      case Standing::SeenByBatch:
+        return false;
+    }
+    return false;
+  }
+
+  // The notices join the read, whoever made the changes they tell of: each says which entry was
+  // made or went, and the kernel queued it as the change was made, so that the read with every
+  // notice taken is the directory as it is now. This process's own parts come and go unseen. The
+  // directory's own mode, owner or times set may have made it unreadable, which only a read tells.
+  bool JoinNotices() {
+    std::optional<std::vector<ChangeNotices::Notice>> taken = notices.Take();
+    if (!taken) return false;
+    for (const ChangeNotices::Notice& notice : *taken) {
+      if (notice.name.empty()) return false;
+      if (!IsOwnPart(notice.name)) read->NoteChange(notice.name, notice.made);
+    }
+    return true;
+  }
+
+  // With the read lock held. The watch and the state are taken before the entries, so that a
+  // change while they are read shows as one. The read is kept where it may answer again: under the
+  // notices, for an owner that wants them, or already settled.
+  FreshRead ReadAfresh(const char* path, WatchOrder order = WatchOrder::BeforeRead) {
+    Forget();
+    timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    UniqueFd fd(::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.IsOpen()) return {};
+    bool provable = KeepsDirectoryTimes(fd.Get());
+    bool watchFollows = order == WatchOrder::AfterSettledRead && provable && use.watch &&
+                        MayWatchAfterRead(fd.Get(), now, use.settleAge);
+    bool watched = provable && use.watch && !watchFollows && notices.Watch(fd.Get());
+    struct stat info {};
+    std::vector<std::size_t> linkIndices;
+    std::optional<EntryList> entries;
+    if (::fstat(fd.Get(), &info) == 0) entries = ReadEntries(fd.Get(), info, linkIndices);
+    if (!entries) {
+      notices.Stop();
+      return {};
+    }
+    bool settled = provable && SettledBefore(info, now, use.settleAge);
+    auto listed = std::make_shared<EntryList>(std::move(*entries));
+    if (!use.watch && !settled) return {listed};
+    Standing standing = watched   ? Standing::Watched
+                        : settled ? Standing::Settled
+                                  : Standing::Unproven;
+    read.emplace(
+        DirectoryRead{path, ++readsMade, StateOf(info), standing, listed, std::move(linkIndices)});
+    return {listed, watchFollows && standing == Standing::Settled};
+  }
+};
+
+namespace {
+
+using Shared = DirectorySnapshot::Shared;
+
+// Tells the early read that a use has looked at the directory, once the use's lock is let go.
+struct UseOfRead {
+  EarlyRead& early;
+  ~UseOfRead() { early.UseEnded(); }
+};
+
+}  // namespace
+
+DirectorySnapshot::DirectorySnapshot(SnapshotUse use, FileCalls& calls)
+    : m_shared(std::make_unique<Shared>(use)), m_calls(calls) {}
 
 DirectorySnapshot::~DirectorySnapshot() = default;
 
 std::shared_ptr<const std::vector<DirectoryEntry>> DirectorySnapshot::Entries(
     const std::string& path) {
-  Kept& kept = *m_kept;
-  kept.AwaitEarlyRead();
-  EarlyUse use{kept};
-  std::lock_guard lock(kept.mutex);
+  Shared& shared = *m_shared;
+  shared.early.AwaitRead();
+  UseOfRead use{shared.early};
+  std::lock_guard lock(shared.readLock);
   const char* directory = PathOrDot(path);
   struct stat info;
-  if (::stat(directory, &info) == 0 && kept.Holds(info) && Current(kept, info)) {
-    kept.snapshot->List(directory);
-    return kept.snapshot->entries;
+  if (::stat(directory, &info) == 0 && shared.HasReadOf(info) && shared.UpToDate(info)) {
+    shared.read->Relist(directory);
+    return shared.read->entries;
   }
-  return ReadAfresh(kept, directory);
+  return shared.ReadAfresh(directory).entries;
 }
 
 NameSearch DirectorySnapshot::FindEntry(const std::string& directory, std::string_view name) {
-  Kept& kept = *m_kept;
-  kept.AwaitEarlyRead();
-  EarlyUse use{kept};
+  Shared& shared = *m_shared;
+  shared.early.AwaitRead();
+  UseOfRead use{shared.early};
   const char* path = PathOrDot(directory);
   struct stat info;
   // Found before the lock, which the threads of a batch take in turn: the answer is the one the
   // directory gave as it was found, as it would be had another thread taken the lock first.
   NameSearch search{::stat(path, &info) == 0, std::nullopt};
   if (!search.directoryFound) return search;
-  std::lock_guard lock(kept.mutex);
+  std::lock_guard lock(shared.readLock);
   std::string spelled = Join(directory, name);
-  if (kept.Holds(info)) {
-    if (Current(kept, info)) {
-      search.entry = kept.snapshot->Resolve(name, spelled);
+  if (shared.HasReadOf(info)) {
+    if (shared.UpToDate(info)) {
+      search.entry = shared.read->Resolve(name, spelled);
       return search;
     }
-    if (BatchUnderWay(kept)) {
-      search.entry = ResolveFromSeen(*kept.snapshot, directory, name, spelled);
+    if (shared.read->standing == Standing::SeenByBatch) {
+      search.entry = ResolveFromSeen(*shared.read, directory, name, spelled);
       return search;
     }
     // The notices that told of a change are taken: the next use must not take their absence for
     // no change.
-    kept.Forget();
+    shared.Forget();
   }
-  // The snapshot of another directory stays for its next use: a batch may find its sources in one
+  // The read of another directory stays for its next use: a batch may find its sources in one
   // and write into another.
   if (EntryExists(spelled)) {
     search.entry = name;
     return search;
   }
-  std::shared_ptr<EntryList> entries = ReadAfresh(kept, path);
+  std::shared_ptr<EntryList> entries = shared.ReadAfresh(path).entries;
   if (!entries) return search;
   // A read that may answer no other question is asked once: searching it costs less than indexing.
-  search.entry = kept.snapshot ? kept.snapshot->Resolve(name, spelled) : FirstMatch(*entries, name);
+  search.entry = shared.read ? shared.read->Resolve(name, spelled) : FirstMatch(*entries, name);
   return search;
 }
 
-void DirectorySnapshot::StartReading(const std::string& path) {
-  Kept& kept = *m_kept;
-  std::lock_guard lock(kept.earlyMutex);
-  if (kept.earlyStarted) return;
-  kept.earlyStarted = true;
-  kept.earlyReading = true;
-  // Short of memory or threads, the listing that wanted this read makes it itself.
-  try {
-    kept.early = std::thread([&kept, path] {
-      {
-        std::lock_guard readLock(kept.mutex);
-        try {
-          ReadAfresh(kept, PathOrDot(path), true);
-        } catch (...) {
-        }
-      }
-      kept.EndEarlyRead();
-      kept.AwaitEarlyUse();
-      WatchAfterRead(kept);
-    });
-  } catch (...) {
-    kept.earlyRead = true;
-    kept.earlyReading = false;
-  }
-}
+void DirectorySnapshot::StartReading(const std::string& path) { m_shared->early.Start(path); }
+
+void DirectorySnapshot::AwaitStartedReading() { m_shared->early.AwaitEnded(); }
 
 void DirectorySnapshot::NoteNewEntry(const std::string& path, bool replaced) {
   std::string directory = DirectoryOf(path);
-  Kept& kept = *m_kept;
-  kept.AwaitEarlyRead();
-  std::lock_guard lock(kept.mutex);
-  if (!kept.snapshot) return;
-  if (PathOrDot(directory) != kept.path) {
+  Shared& shared = *m_shared;
+  shared.early.AwaitRead();
+  std::lock_guard lock(shared.readLock);
+  if (!shared.read) return;
+  if (PathOrDot(directory) != shared.read->path) {
     struct stat info;
     // The same directory, spelled otherwise.
-    if (::stat(PathOrDot(directory), &info) != 0 || !kept.Holds(info)) return;
+    if (::stat(PathOrDot(directory), &info) != 0 || !shared.HasReadOf(info)) return;
   }
-  kept.snapshot->ownEntries = true;
-  // Under the notices, the entry's own notice tells of it with the next use. An entry replaced is
-  // one that the look-up which decided has already seen.
-  if (!kept.snapshot->watched && !replaced) kept.snapshot->Apply(std::string(NameOf(path)), true);
+  shared.OwnEntryMade(std::string(NameOf(path)), replaced);
 }
 
 }  // namespace quavermill

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -7,6 +10,7 @@
 #include <vector>
 
 #include "directory_entries.h"
+#include "directory_state.h"
 #include "platform/system/file_calls.h"
 
 namespace quavermill {
@@ -17,25 +21,33 @@ struct NameSearch {
   std::optional<std::string> entry;
 };
 
+// How the snapshot's owner looks into directories.
+struct SnapshotUse {
+  // Whether a read may be kept under the kernel's notices of changes, which let each change join
+  // it without a read. Ending the watch, when the snapshot goes, waits some milliseconds for the
+  // kernel: one that looks into a directory only once (a single conversion) ends sooner without,
+  // its read kept only where the directory has settled.
+  bool watch = true;
+  // How old a directory's times must be for them to vouch for a read (directory_state.h): shorter
+  // in a test that waits for it.
+  std::chrono::nanoseconds settleAge = kSettleAge;
+};
+
 // One snapshot of one directory serves both the listings and the case-insensitive resolver, so
-// that the two can never disagree and a directory is read once for both. It is kept while it
-// provably is the directory as it is now: on a file system that keeps a directory's times and
-// gives notice of its changes, either watched by the kernel's notices of changes since before it
-// was read, each notice then joining the snapshot whoever made the change (a batch into one
-// directory stays linear, another program busy beside it too), or already old when it was read
-// (so that a change straight after the read cannot carry the same times) while its times, size
-// and link count stay as they were. Any other change makes the next use read afresh, but for a
-// batch's look-ups where the kernel gives no notices: see NoteNewEntry.
+// that the two can never disagree and a directory is read once for both. A read is kept while it
+// provably is the directory as it is now, on a file system that keeps a directory's times and gives
+// notice of its changes: either watched by the kernel's notices of changes since before it was
+// read, each notice then joining it whoever made the change (a batch into one directory stays
+// linear, another program busy beside it too), or already old when it was read (so that a change
+// straight after the read cannot carry the same times) while its times, size and link count stay
+// as they were. Any other change makes the next use read afresh, but for a batch's look-ups where
+// the kernel gives no notices: see NoteNewEntry.
 // Owned by whoever looks into directories (a batch, a window) and passed to every look-up it
 // makes, so that the listings and the resolver share what they have read; the files found through
 // it are read and written through its owner's calls.
 class DirectorySnapshot {
  public:
-  // Whether the snapshot may be kept under the kernel's notices of changes (the default), which
-  // let each change join it without a read. Ending the watch, when the object goes, waits some
-  // milliseconds for the kernel: one that looks into a directory only once (a single conversion)
-  // ends sooner without, its snapshot kept only where it has settled.
-  explicit DirectorySnapshot(bool watch = true, FileCalls& calls = SystemFileCalls());
+  explicit DirectorySnapshot(SnapshotUse use = {}, FileCalls& calls = SystemFileCalls());
   ~DirectorySnapshot();
   DirectorySnapshot(const DirectorySnapshot&) = delete;
   DirectorySnapshot& operator=(const DirectorySnapshot&) = delete;
@@ -52,9 +64,12 @@ class DirectorySnapshot {
 
   // Reads the directory in the background, so that the first listing need not wait for all of
   // it: the first use waits for what is left of the read, and takes it by the same rules as any
-  // kept one. Where the directory has settled, its watch follows the read, and no use waits for
-  // it. Once for a snapshot; later calls do nothing.
+  // kept one. Where the directory has settled, its watch follows the read (early_read.h), and no
+  // use waits for it. Once, before the first use; later calls do nothing.
   void StartReading(const std::string& path);
+  // Waits for the read that StartReading began and the watch that follows it to end, the watch
+  // taken over or given up, without waiting for a use to have looked at the directory first.
+  void AwaitStartedReading();
 
   // An entry that the program has just put in place itself, a regular file, new or in place of
   // the entry of that name: a batch is under way in its directory. Under the notices, the entry's
@@ -66,11 +81,11 @@ class DirectorySnapshot {
 
   FileCalls& Calls() const { return m_calls; }
 
-  // Its state, defined where it is kept.
-  struct Kept;
+  // What the threads that use it share, defined where it is kept.
+  struct Shared;
 
  private:
-  std::unique_ptr<Kept> m_kept;
+  std::unique_ptr<Shared> m_shared;
   FileCalls& m_calls;
 };
 

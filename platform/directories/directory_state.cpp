@@ -7,11 +7,11 @@ namespace quavermill {
 
 namespace {
 
-bool SettledStamp(const timespec& stamp, const timespec& now) {
-  constexpr long long kNanoseconds = 1'000'000'000, kTicks = 100'000'000;
-  long long age = (static_cast<long long>(now.tv_sec) - stamp.tv_sec) * kNanoseconds +
-                  (now.tv_nsec - stamp.tv_nsec);
-  return age > (stamp.tv_nsec == 0 ? 2 * kNanoseconds : kTicks);
+// A stamp of a whole second may have been cut to a file system's grain of a second.
+bool SettledStamp(const timespec& stamp, const timespec& now, std::chrono::nanoseconds settleAge) {
+  using std::chrono::nanoseconds, std::chrono::seconds;
+  nanoseconds age = seconds(now.tv_sec - stamp.tv_sec) + nanoseconds(now.tv_nsec - stamp.tv_nsec);
+  return age > (stamp.tv_nsec == 0 ? nanoseconds(seconds(2)) : settleAge);
 }
 
 bool SameTime(const timespec& a, const timespec& b) {
@@ -45,8 +45,10 @@ bool KeepsDirectoryTimes(int directoryFd) {
   }
 }
 
-bool SettledBefore(const struct stat& directory, const timespec& now) {
-  return SettledStamp(directory.st_mtim, now) && SettledStamp(directory.st_ctim, now);
+bool SettledBefore(const struct stat& directory, const timespec& now,
+                   std::chrono::nanoseconds settleAge) {
+  return SettledStamp(directory.st_mtim, now, settleAge) &&
+         SettledStamp(directory.st_ctim, now, settleAge);
 }
 
 }  // namespace quavermill

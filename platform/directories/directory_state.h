@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <ctime>
 
 namespace quavermill {
@@ -29,11 +30,16 @@ DirectoryState StateOf(const struct stat& info);
 // systems, FAT's two-second times, /proc) neither proves anything, and every use reads afresh.
 bool KeepsDirectoryTimes(int directoryFd);
 
-// Whether a directory with these times was already old at `now`: a change stamps it with the
-// kernel's coarse clock, which lags the precise one by up to a tick (a few milliseconds), cut to
-// the file system's grain: a nanosecond on most, a whole second on some (ext4 with small inodes).
-// A directory stamped more recently than that before it was read could change again and keep the
-// very same times.
-bool SettledBefore(const struct stat& directory, const timespec& now);
+// How old a directory's times must be, when it is read, for them to vouch for the read: 100 ms.
+// A change stamps the directory with the kernel's coarse clock, which lags the precise one by up to
+// a tick (1 to 10 ms, by the kernel's HZ): a directory stamped longer than a tick before it was
+// read cannot change again and keep the very same times. The age is that tick with a wide margin.
+inline constexpr std::chrono::nanoseconds kSettleAge = std::chrono::milliseconds(100);
+
+// Whether a directory with these times was already `settleAge` old at `now`, each time cut to the
+// file system's grain: a nanosecond on most, a whole second on some (ext4 with small inodes), where
+// a stamp of a whole second must be two seconds old.
+bool SettledBefore(const struct stat& directory, const timespec& now,
+                   std::chrono::nanoseconds settleAge = kSettleAge);
 
 }  // namespace quavermill
