@@ -93,7 +93,8 @@ class ConvertBatch final : public BatchLedger {
   }
   std::optional<std::string> SourceReplacedBy(const FileIdentity& replaced,
                                               const std::string& writtenPath) override {
-    std::optional<std::string_view> source = m_sources.ReplacedBy(replaced, writtenPath);
+    std::optional<std::string_view> source =
+        m_sources.ReplacedBy(m_directories, replaced, writtenPath);
     if (!source) return std::nullopt;
     return std::string(*source);
   }
@@ -285,7 +286,8 @@ constexpr std::size_t kUnderWayPerThread = 4;
 
 int RunBatch(const BatchRequest& request, std::ostream& output, std::ostream& errors) {
   // A single file needs no directory watched for the next, and ends sooner without.
-  DirectorySnapshot directories({.watch = request.files.size() >= 2});
+  DirectorySnapshot directories(
+      {.watch = request.files.size() >= 2, .sweepEachDirectoryOnce = true});
   ResolvedBatch resolved = ResolveBatch(directories, request);
   std::optional<ProgressLine> progress;
   if (resolved.progress) progress.emplace(errors, resolved.files.size());

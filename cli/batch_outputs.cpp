@@ -1,5 +1,6 @@
 #include "batch_outputs.h"
 
+#include "platform/directories/case_folding.h"
 #include "platform/directories/directory_snapshot.h"
 #include "platform/text/ascii_case.h"
 #include "platform/text/path_parts.h"
@@ -7,7 +8,7 @@
 namespace quavermill {
 
 std::string BatchOutputs::KeyOf(const FileIdentity& identity, const std::string& path) {
-  if (std::optional<std::string> folded = m_folding.FoldedPathOf(path)) return "F" + *folded;
+  if (std::optional<std::string> folded = FoldedPathOf(m_snapshot, path)) return "F" + *folded;
   // Built piece by piece: GCC 12 at -O3 takes "x" + a temporary string for an overlapping copy.
   return std::string("I")
       .append(std::to_string(identity.device))

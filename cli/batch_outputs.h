@@ -10,7 +10,6 @@
 
 #include "engine/batch_conversion.h"
 #include "engine/prepared_conversion.h"
-#include "platform/directories/case_folding.h"
 #include "platform/files/file_identity.h"
 
 namespace quavermill {
@@ -76,7 +75,6 @@ class BatchOutputs {
   std::unordered_map<std::string, std::optional<std::string>> m_directories;  // by spelling
   const std::pair<const std::string, std::optional<std::string>>* m_lastDirectory = nullptr;
   std::unordered_map<std::string, std::size_t> m_directoryNumbers;  // by the directory's key
-  CaseFoldingDirectories m_folding;
   // Forgets the writes that the file now decided, and so every file after it, was prepared after.
   void ForgetSeenBy(std::uint64_t endedBefore);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "platform/directories/case_folding.h"
 #include "platform/directories/directory_snapshot.h"
 
 namespace quavermill {
@@ -34,22 +35,24 @@ std::vector<std::optional<ExistingFile>> FindAll(
 void BatchSources::Add(DirectorySnapshot& directories, const std::vector<std::string>& named,
                        const std::vector<std::optional<std::string>>& fullPaths, unsigned threads) {
   std::vector<std::optional<ExistingFile>> found = FindAll(directories, fullPaths, threads);
-  for (std::size_t i = 0; i < found.size(); ++i) Add(named[i], std::move(found[i]));
+  for (std::size_t i = 0; i < found.size(); ++i) Add(directories, named[i], std::move(found[i]));
 }
 
-void BatchSources::Add(std::string_view named, std::optional<ExistingFile> file) {
+void BatchSources::Add(DirectorySnapshot& directories, std::string_view named,
+                       std::optional<ExistingFile> file) {
   if (!file) return;
   // A file named twice is reported by its first name.
   m_named.try_emplace(file->identity, named);
-  if (std::optional<std::string> folded = m_folding.FoldedPathOf(file->path)) {
+  if (std::optional<std::string> folded = FoldedPathOf(directories, file->path)) {
     m_namedByFoldedPath.try_emplace(std::move(*folded), named);
   }
 }
 
-std::optional<std::string_view> BatchSources::ReplacedBy(const FileIdentity& replaced,
+std::optional<std::string_view> BatchSources::ReplacedBy(DirectorySnapshot& directories,
+                                                         const FileIdentity& replaced,
                                                          const std::string& writtenPath) {
   if (auto found = m_named.find(replaced); found != m_named.end()) return found->second;
-  std::optional<std::string> folded = m_folding.FoldedPathOf(writtenPath);
+  std::optional<std::string> folded = FoldedPathOf(directories, writtenPath);
   if (!folded) return std::nullopt;
   auto found = m_namedByFoldedPath.find(*folded);
   if (found == m_namedByFoldedPath.end()) return std::nullopt;

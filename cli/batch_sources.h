@@ -6,7 +6,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/directories/case_folding.h"
 #include "platform/files/file_identity.h"
 
 namespace quavermill {
@@ -26,15 +25,16 @@ class BatchSources {
 
   // The source, as the user named it, that writing `writtenPath`, where the file `replaced` stands,
   // would replace; nothing when it is none of them.
-  std::optional<std::string_view> ReplacedBy(const FileIdentity& replaced,
+  std::optional<std::string_view> ReplacedBy(DirectorySnapshot& directories,
+                                             const FileIdentity& replaced,
                                              const std::string& writtenPath);
 
  private:
-  void Add(std::string_view named, std::optional<ExistingFile> file);
+  void Add(DirectorySnapshot& directories, std::string_view named,
+           std::optional<ExistingFile> file);
 
   std::unordered_map<FileIdentity, std::string_view, FileIdentityHash> m_named;
   std::unordered_map<std::string, std::string_view> m_namedByFoldedPath;
-  CaseFoldingDirectories m_folding;
 };
 
 }  // namespace quavermill

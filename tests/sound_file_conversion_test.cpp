@@ -1026,8 +1026,12 @@ class LeftoverPartTest : public ConversionTest, public testing::WithParamInterfa
   // FUSE makes no unnamed file when asked; elsewhere the calls refuse to.
   bool AsksForUnnamedFiles() const { return GetParam().fuse; }
   bool ConvertHere(const std::string& source, const std::string& destination) {
+    return ConvertHere(directories, source, destination);
+  }
+  bool ConvertHere(DirectorySnapshot& snapshot, const std::string& source,
+                   const std::string& destination) {
     calls.unnamedFiles = AsksForUnnamedFiles();
-    return ConvertSoundFile(directories, (place / source).string(), (place / destination).string(),
+    return ConvertSoundFile(snapshot, (place / source).string(), (place / destination).string(),
                             22000);
   }
   std::vector<std::string> Parts() const {
@@ -1105,6 +1109,27 @@ TEST_P(LeftoverPartTest, OnlyAnAbandonedPartIsRemoved) {
   expected.insert(expected.end(), std::begin(kept), std::end(kept));
   std::sort(expected.begin(), expected.end());
   ExpectOnly(expected);
+}
+
+// A writer alive at one conversion may be killed before the next: the window's next conversion into
+// the directory sweeps it again, while a batch sweeps each directory once, so that it stays linear
+// in one.
+TEST_P(LeftoverPartTest, APartAbandonedSinceASweepIsRemovedByTheWindowsNextConversion) {
+  struct Case {
+    const char* owner;
+    bool sweepEachDirectoryOnce;
+    bool removed;
+  };
+  for (const Case& c : {Case{"window", false, true}, Case{"batch", true, false}}) {
+    SCOPED_TRACE(c.owner);
+    DirectorySnapshot snapshot({.sweepEachDirectoryOnce = c.sweepEachDirectoryOnce}, calls);
+    ASSERT_TRUE(ConvertHere(snapshot, "GONG.RAW", "GONG.WAV"));
+    std::string abandoned = ".quavermill-" + std::to_string(EndedProcess()) + "-0.part";
+    WriteFile(place / abandoned, PatternBytes(10));
+    ASSERT_TRUE(ConvertHere(snapshot, "GONG.RAW", "GONG.WAV"));
+    EXPECT_EQ(!fs::exists(place / abandoned), c.removed);
+    fs::remove(place / abandoned);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, LeftoverPartTest,

@@ -2,25 +2,20 @@
 
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 namespace quavermill {
+
+class DirectorySnapshot;
 
 // Some file systems match names without regard to case themselves (FAT, exFAT, CIFS, ext4 with
 // casefold): there every spelling of a name opens its one entry. Through FUSE, or CIFS mounted
 // with noserverino, each spelling may also report an inode number of its own, so that (device,
 // inode) cannot tell that two spellings are one file. Such a file is known by its real path in
 // upper case instead.
-class CaseFoldingDirectories {
- public:
-  // The real path of the existing entry, links resolved, in upper case, where its directory folds
-  // case; nothing where it does not (or no entry has told yet), and (device, inode) tell its files
-  // apart.
-  std::optional<std::string> FoldedPathOf(const std::string& path);
 
- private:
-  // Per directory, as spelled: whether it folds case, once one of its entries has told.
-  std::unordered_map<std::string, bool> m_folds;
-};
+// The real path of the existing entry, links resolved, in upper case, where its directory folds
+// case; nothing where it does not (or no entry has told yet), and (device, inode) tell its files
+// apart. The directory is read through the snapshot, which keeps its answer for the owner's life.
+std::optional<std::string> FoldedPathOf(DirectorySnapshot& snapshot, const std::string& path);
 
 }  // namespace quavermill

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "change_notices.h"
@@ -223,7 +224,9 @@ struct FreshRead {
 
 }  // namespace
 
-// One directory at a time: a batch works in one, and the window in the one it shows.
+// One directory at a time: a batch works in one, and the window in the one it shows. What is
+// learned of directories (whether each folds case, which were swept) outlives the reads, each
+// under a lock of its own, which the read's look-ups never wait for.
 struct DirectorySnapshot::Shared final : EarlyReadTarget {
   explicit Shared(SnapshotUse snapshotUse) : use(snapshotUse) {}
 
@@ -233,6 +236,10 @@ struct DirectorySnapshot::Shared final : EarlyReadTarget {
   std::optional<DirectoryRead> read;
   ChangeNotices notices;  // of the read's directory, where it is Watched
   std::uint64_t readsMade = 0;
+
+  std::mutex learnedLock;                           // over what is learned of directories
+  std::unordered_set<std::string> swept;            // by device, inode and spelling
+  std::unordered_map<std::string, bool> foldsCase;  // by spelling
 
   // Last, so that its thread has ended before the rest goes.
   EarlyRead early{*this};
@@ -434,6 +441,29 @@ void DirectorySnapshot::NoteNewEntry(const std::string& path, bool replaced) {
     if (::stat(PathOrDot(directory), &info) != 0 || !shared.HasReadOf(info)) return;
   }
   shared.OwnEntryMade(std::string(NameOf(path)), replaced);
+}
+
+bool DirectorySnapshot::SweepDue(const std::string& directory, const struct stat& found) {
+  Shared& shared = *m_shared;
+  if (!shared.use.sweepEachDirectoryOnce) return true;
+  std::string key =
+      std::to_string(found.st_dev) + ":" + std::to_string(found.st_ino) + ":" + directory;
+  std::lock_guard lock(shared.learnedLock);
+  return shared.swept.insert(std::move(key)).second;
+}
+
+std::optional<bool> DirectorySnapshot::FoldsCase(const std::string& directory) {
+  Shared& shared = *m_shared;
+  std::lock_guard lock(shared.learnedLock);
+  auto known = shared.foldsCase.find(directory);
+  if (known == shared.foldsCase.end()) return std::nullopt;
+  return known->second;
+}
+
+bool DirectorySnapshot::KeepFoldsCase(const std::string& directory, bool folds) {
+  Shared& shared = *m_shared;
+  std::lock_guard lock(shared.learnedLock);
+  return shared.foldsCase.try_emplace(directory, folds).first->second;
 }
 
 }  // namespace quavermill

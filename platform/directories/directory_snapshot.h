@@ -28,6 +28,10 @@ struct SnapshotUse {
   // kernel: one that looks into a directory only once (a single conversion) ends sooner without,
   // its read kept only where the directory has settled.
   bool watch = true;
+  // Whether each directory is swept of leftover parts once in the snapshot's life, as a batch into
+  // one directory must to stay linear, rather than by every conversion into it, as the window's
+  // are: a part whose writer was alive at one conversion may be abandoned by the next.
+  bool sweepEachDirectoryOnce = false;
   // How old a directory's times must be for them to vouch for a read (directory_state.h): shorter
   // in a test that waits for it.
   std::chrono::nanoseconds settleAge = kSettleAge;
@@ -43,8 +47,9 @@ struct SnapshotUse {
 // as they were. Any other change makes the next use read afresh, but for a batch's look-ups where
 // the kernel gives no notices: see NoteNewEntry.
 // Owned by whoever looks into directories (a batch, a window) and passed to every look-up it
-// makes, so that the listings and the resolver share what they have read; the files found through
-// it are read and written through its owner's calls.
+// makes, so that the listings, the resolver, the case-folding detection and the sweep of leftover
+// parts share what they have read, and what the owner has learned of each directory; the files
+// found through it are read and written through its owner's calls.
 class DirectorySnapshot {
  public:
   explicit DirectorySnapshot(SnapshotUse use = {}, FileCalls& calls = SystemFileCalls());
@@ -80,6 +85,18 @@ class DirectorySnapshot {
   void NoteNewEntry(const std::string& path, bool replaced);
 
   FileCalls& Calls() const { return m_calls; }
+
+  // Whether the directory, `found` being it as found, is to be swept of leftover parts now
+  // (leftover_parts.h): each time, but only the first for an owner that sweeps each directory
+  // once. The same directory by the same name: one made afresh where another was gets a sweep of
+  // its own, though it may carry the old one's inode number.
+  bool SweepDue(const std::string& directory, const struct stat& found);
+
+  // Whether the directory, as spelled, folds case (case_folding.h): nothing until one of its
+  // entries has told. KeepFoldsCase keeps what an entry told unless an answer is kept already, one
+  // for each directory in the owner's life, and returns the answer kept.
+  std::optional<bool> FoldsCase(const std::string& directory);
+  bool KeepFoldsCase(const std::string& directory, bool folds);
 
   // What the threads that use it share, defined where it is kept.
   struct Shared;

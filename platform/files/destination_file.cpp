@@ -35,9 +35,10 @@ using Written = DestinationPlace::Written;
 // call's error then says.
 constexpr int kPartNameAttempts = 100;
 
-UniqueFd CreateNamedTemporary(FileCalls& calls, const std::string& directory,
+UniqueFd CreateNamedTemporary(DirectorySnapshot& directories, const std::string& directory,
                               std::string& temporaryPath) {
-  SweepLeftoverParts(directory);
+  FileCalls& calls = directories.Calls();
+  SweepLeftoverParts(directories, directory);
   for (int attempt = 0; attempt < kPartNameAttempts; ++attempt) {
     temporaryPath = NewPartPath(directory);
     // Noted before it exists, so that no moment passes in which a signal would leave it behind.
@@ -114,9 +115,10 @@ Renamed Rename(FileCalls& calls, const std::string& from, const std::string& to,
 
 // The unnamed file gets a hidden name beside the destination, for the rename that replaces it. It
 // is a part like any other for that moment, which kill -9 may make its last.
-bool NameUnnamed(FileCalls& calls, int fd, const std::string& directory,
+bool NameUnnamed(DirectorySnapshot& directories, int fd, const std::string& directory,
                  std::string& temporaryPath) {
-  SweepLeftoverParts(directory);
+  FileCalls& calls = directories.Calls();
+  SweepLeftoverParts(directories, directory);
   HoldPart(fd);
   for (int attempt = 0; attempt < kPartNameAttempts; ++attempt) {
     temporaryPath = NewPartPath(directory);
@@ -175,7 +177,7 @@ Result<DestinationFile> DestinationFile::Create(const DestinationPlace& place) {
   FileCalls& calls = place.directories->Calls();
   std::string temporaryPath;
   UniqueFd fd = CreateUnnamed(calls, directory);
-  if (!fd.IsOpen()) fd = CreateNamedTemporary(calls, directory, temporaryPath);
+  if (!fd.IsOpen()) fd = CreateNamedTemporary(*place.directories, directory, temporaryPath);
   if (!fd.IsOpen()) return FailureOf(directory, errno);
   // A link that leads nowhere is an entry all the same, which only a rename replaces.
   DestinationFile file(calls, std::move(fd), std::move(temporaryPath), written.path,
@@ -275,7 +277,7 @@ Outcome DestinationFile::CommitUnnamed() {
     return {};
   }
   if (!m_mayReplace) return FailureOf(m_finalPath, m_replaces ? EEXIST : errno);
-  if (!NameUnnamed(*m_calls, m_fd.Get(), DirectoryOf(m_finalPath), m_temporaryPath)) {
+  if (!NameUnnamed(*m_directories, m_fd.Get(), DirectoryOf(m_finalPath), m_temporaryPath)) {
     return FailureOf(m_finalPath, errno);
   }
   return Commit();

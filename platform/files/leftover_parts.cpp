@@ -1,6 +1,5 @@
 #include "leftover_parts.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,11 +8,10 @@
 #include <cerrno>
 #include <csignal>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <string_view>
-#include <unordered_set>
+#include <vector>
 
+#include "platform/directories/directory_snapshot.h"
 #include "platform/system/unique_fd.h"
 #include "platform/text/part_names.h"
 #include "platform/text/path_parts.h"
@@ -49,30 +47,21 @@ void RemoveIfAbandoned(int directoryFd, const char* name) {
   ::unlinkat(directoryFd, name, 0);
 }
 
-// The same directory by the same name: a directory made afresh where another was gets a sweep of
-// its own, though it may carry the old one's inode number.
-bool FirstVisit(const std::string& directory, const struct stat& info) {
-  static std::mutex guard;  // threads of a batch may write into the same directory
-  static std::unordered_set<std::string> visited;
-  std::string key =
-      std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" + directory;
-  std::lock_guard lock(guard);
-  return visited.insert(std::move(key)).second;
-}
-
 }  // namespace
 
 void HoldPart(int fd) { ::flock(fd, LOCK_EX | LOCK_NB); }
 
-void SweepLeftoverParts(const std::string& directory) {
+void SweepLeftoverParts(DirectorySnapshot& snapshot, const std::string& directory) {
   const char* path = PathOrDot(directory);
   struct stat info;
-  if (::stat(path, &info) != 0 || !FirstVisit(directory, info)) return;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path), &::closedir);
-  if (!dir) return;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    std::optional<pid_t> writer = WriterOfPart(entry->d_name);
-    if (writer && HasEnded(*writer)) RemoveIfAbandoned(::dirfd(dir.get()), entry->d_name);
+  if (::stat(path, &info) != 0 || !snapshot.SweepDue(directory, info)) return;
+  std::shared_ptr<const std::vector<DirectoryEntry>> entries = snapshot.Entries(directory);
+  if (!entries) return;
+  UniqueFd dir(::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.IsOpen()) return;
+  for (const DirectoryEntry& entry : *entries) {
+    std::optional<pid_t> writer = WriterOfPart(entry.name);
+    if (writer && HasEnded(*writer)) RemoveIfAbandoned(dir.Get(), entry.name.c_str());
   }
 }
 

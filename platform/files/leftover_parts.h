@@ -6,6 +6,8 @@
 
 namespace quavermill {
 
+class DirectorySnapshot;
+
 // Where no unnamed file can be made, a conversion writes a hidden "part" beside its destination,
 // which a program killed outright (kill -9) cannot remove. Each part's name carries its writer's
 // process id, and the writer holds a lock on it for as long as it lives, so that a later run can
@@ -17,8 +19,9 @@ namespace quavermill {
 void HoldPart(int fd);
 
 // Removes the parts in the directory whose writers are gone: the process the name carries has
-// ended, and no one holds the part's lock. Reads a directory at most once in a process, so that a
-// batch into one directory stays linear.
-void SweepLeftoverParts(const std::string& directory);
+// ended, and no one holds the part's lock. The directory is read through the snapshot, which
+// tells whether it is due: by every conversion into it, but once for a batch, which so stays
+// linear in one directory.
+void SweepLeftoverParts(DirectorySnapshot& snapshot, const std::string& directory);
 
 }  // namespace quavermill
