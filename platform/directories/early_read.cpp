@@ -47,10 +47,10 @@ void EarlyRead::Run(const std::string& path) {
     read = m_target.ReadBeforeWatch(path);
   } catch (...) {
   }
-  Move(Stage::Reading, Stage::AwaitingUse);
+  ReadEnded();
   AwaitStage(Stage::Following);
   if (read) Follow(*read);
-  Move(Stage::Following, Stage::Ended);
+  FollowEnded();
 }
 
 void EarlyRead::Follow(std::uint64_t read) {

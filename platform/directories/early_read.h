@@ -70,7 +70,9 @@ class EarlyRead {
   enum class Stage { NotStarted, Reading, AwaitingUse, Following, Ended };
 
   void Run(const std::string& path);
+  void ReadEnded() { Move(Stage::Reading, Stage::AwaitingUse); }
   void Follow(std::uint64_t read);
+  void FollowEnded() { Move(Stage::Following, Stage::Ended); }
   // Moves from `from` to `to`, and tells whoever waits; false where the stage is not `from`.
   bool Move(Stage from, Stage to);
   void AwaitStage(Stage reached);
