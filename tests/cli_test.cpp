@@ -1394,13 +1394,6 @@ std::map<std::string, std::string> Entries(const fs::path& root) {
   return entries;
 }
 
-pid_t EndedProcessId() {
-  pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  ::waitpid(child, nullptr, 0);
-  return child;
-}
-
 struct DryRunCase {
   const char* name;
   std::vector<std::string> files;  // each of 100 bytes, a ".wav" one behind a header

@@ -172,7 +172,8 @@ struct Road {
   bool replacing;       // an earlier output stands at the destination
   bool replaceNothing;  // as --no-clobber asks
   unsigned refused;
-  std::vector<Call> shows;  // calls that only this road makes, which tell that it was taken
+  // Calls that tell that the road was taken; with an openat, the sweep of leftover parts.
+  std::vector<Call> shows;
 };
 
 void PrintTo(const Road& road, std::ostream* os) { *os << road.name; }
@@ -180,19 +181,23 @@ void PrintTo(const Road& road, std::ostream* os) { *os << road.name; }
 const Road kRoads[] = {
     {"NewOutput", false, false, kNothing, {Call::Link}},
     {"NewOutputNamedThroughProc", false, false, kLinksByDescriptor, {Call::Link, Call::Link}},
-    {"ReplacedOutput", true, false, kNothing, {Call::Fchown, Call::Link, Call::Rename}},
+    {"ReplacedOutput",
+     true,
+     false,
+     kNothing,
+     {Call::Fchown, Call::OpenAt, Call::Unlink, Call::Link, Call::Rename}},
     {"NoClobber", false, true, kNothing, {Call::Link}},
-    {"NamedPart", true, false, kUnnamedFiles, {Call::Fchown, Call::Rename}},
+    {"NamedPart", true, false, kUnnamedFiles, {Call::OpenAt, Call::Fchown, Call::Rename}},
     {"NamedPartNoClobber",
      false,
      true,
      kUnnamedFiles | kRenameNoReplace,
-     {Call::Rename, Call::Link, Call::Unlink}},
+     {Call::OpenAt, Call::Rename, Call::Link, Call::Unlink}},
     {"Claim",
      false,
      true,
      kUnnamedFiles | kRenameNoReplace | kLinks,
-     {Call::Rename, Call::Link, Call::Rename}},
+     {Call::OpenAt, Call::Rename, Call::Link, Call::Rename}},
 };
 
 class ConversionCallFailureTest : public testing::TestWithParam<Road> {
@@ -204,6 +209,7 @@ class ConversionCallFailureTest : public testing::TestWithParam<Road> {
 
   // The directory as it was before the conversion.
   void Reset() {
+    WriteFile(dir / abandoned, PatternBytes(10));
     fs::remove(dir / "BELL.WAV");
     if (!GetParam().replacing) return;
     WriteFile(dir / "BELL.WAV", earlier);
@@ -222,7 +228,16 @@ class ConversionCallFailureTest : public testing::TestWithParam<Road> {
     return CompleteConversion(*conversion, 22000);
   }
 
+  // The names in the directory but the abandoned part, which a failed sweep may leave.
+  std::vector<std::string> NamesBesideTheAbandoned() const {
+    std::vector<std::string> names = dir.Names();
+    std::erase(names, abandoned);
+    return names;
+  }
+
   TempDir dir;
+  // A part that kill -9 left, which a conversion that writes a hidden name sweeps first.
+  std::string abandoned = ".quavermill-" + std::to_string(EndedProcessId()) + "-0.part";
   std::vector<std::byte> samples = PatternBytes(300000, 5);
   std::vector<std::byte> earlier = PatternBytes(33, 9);
 };
@@ -237,6 +252,9 @@ TEST_P(ConversionCallFailureTest, EachCallFailedInTurnLeavesNothingLost) {
   for (Call call : road.shows) {
     ASSERT_NE(std::count(counting.made.begin(), counting.made.end(), call), 0)
         << "the road was not taken: no " << NameOf(call);
+  }
+  if (std::count(road.shows.begin(), road.shows.end(), Call::OpenAt) != 0) {
+    EXPECT_FALSE(fs::exists(dir / abandoned)) << "the sweep did not remove the abandoned part";
   }
   std::vector<std::string> withOutput = {"BELL.RAW", "BELL.WAV"};
   std::vector<std::string> before =
@@ -253,7 +271,7 @@ TEST_P(ConversionCallFailureTest, EachCallFailedInTurnLeavesNothingLost) {
     ASSERT_GT(calls.made.size(), static_cast<std::size_t>(failing)) << "the failure never came";
     if (done) {
       EXPECT_EQ(ReadFile(dir / "BELL.WAV"), Concat(ExpectedHeader(samples.size(), 22000), samples));
-      EXPECT_EQ(dir.Names(), withOutput);
+      EXPECT_EQ(NamesBesideTheAbandoned(), withOutput);
       continue;
     }
     EXPECT_EQ(done.Error().cause.reason, ReasonOf(ErrorOf(call)));
@@ -265,7 +283,7 @@ TEST_P(ConversionCallFailureTest, EachCallFailedInTurnLeavesNothingLost) {
     if (road.replacing) {
       EXPECT_EQ(ReadFile(dir / "BELL.WAV"), earlier);
     }
-    EXPECT_EQ(dir.Names(), before);
+    EXPECT_EQ(NamesBesideTheAbandoned(), before);
   }
 }
 

@@ -1075,17 +1075,10 @@ TEST_P(LeftoverPartTest, APartStillBeingWrittenIsLeftToItsWriter) {
   ExpectOnly({"BELL.RAW", "BELL.WAV", "GONG.RAW", "GONG.WAV"});
 }
 
-pid_t EndedProcess() {
-  pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  ::waitpid(child, nullptr, 0);
-  return child;
-}
-
 // A writer may be out of sight (in another pid namespace, on another machine) and still hold its
 // part's lock; and a name that merely looks like a part is someone else's file.
 TEST_P(LeftoverPartTest, OnlyAnAbandonedPartIsRemoved) {
-  std::string ended = std::to_string(EndedProcess());
+  std::string ended = std::to_string(EndedProcessId());
   std::string living = std::to_string(::getppid());
   std::string abandoned = ".quavermill-" + ended + "-0.part";
   std::string locked = ".quavermill-" + ended + "-1.part";
@@ -1124,7 +1117,7 @@ TEST_P(LeftoverPartTest, APartAbandonedSinceASweepIsRemovedByTheWindowsNextConve
     SCOPED_TRACE(c.owner);
     DirectorySnapshot snapshot({.sweepEachDirectoryOnce = c.sweepEachDirectoryOnce}, calls);
     ASSERT_TRUE(ConvertHere(snapshot, "GONG.RAW", "GONG.WAV"));
-    std::string abandoned = ".quavermill-" + std::to_string(EndedProcess()) + "-0.part";
+    std::string abandoned = ".quavermill-" + std::to_string(EndedProcessId()) + "-0.part";
     WriteFile(place / abandoned, PatternBytes(10));
     ASSERT_TRUE(ConvertHere(snapshot, "GONG.RAW", "GONG.WAV"));
     EXPECT_EQ(!fs::exists(place / abandoned), c.removed);

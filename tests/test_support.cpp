@@ -76,6 +76,13 @@ ScopedCurrentDirectory::ScopedCurrentDirectory(const std::filesystem::path& dire
 
 ScopedCurrentDirectory::~ScopedCurrentDirectory() { std::filesystem::current_path(m_saved); }
 
+pid_t EndedProcessId() {
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
 std::vector<std::string> NamesIn(const std::filesystem::path& directory) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {

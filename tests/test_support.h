@@ -48,6 +48,9 @@ class ScopedCurrentDirectory {
   std::filesystem::path m_saved;
 };
 
+// The id of a process that has ended, as a part left by kill -9 carries it.
+pid_t EndedProcessId();
+
 // The entries of a directory as they are spelled on disk, sorted.
 std::vector<std::string> NamesIn(const std::filesystem::path& directory);
 

@@ -24,10 +24,10 @@ namespace {
 bool HasEnded(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 // A part may be write-only or read-only, as the file it was to replace was.
-UniqueFd OpenToLock(int directoryFd, const char* name) {
+UniqueFd OpenToLock(FileCalls& calls, int directoryFd, const char* name) {
   for (int access : {O_RDONLY, O_WRONLY}) {
     UniqueFd fd(
-        ::openat(directoryFd, name, access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        calls.OpenAt(directoryFd, name, access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.IsOpen()) return fd;
   }
   return UniqueFd();
@@ -35,8 +35,8 @@ UniqueFd OpenToLock(int directoryFd, const char* name) {
 
 // The lock is taken before the name is checked again, so that a part cannot change hands between
 // the two: whoever holds the lock of the file the name still leads to may remove it.
-void RemoveIfAbandoned(int directoryFd, const char* name) {
-  UniqueFd part = OpenToLock(directoryFd, name);
+void RemoveIfAbandoned(FileCalls& calls, int directoryFd, const char* name) {
+  UniqueFd part = OpenToLock(calls, directoryFd, name);
   struct stat opened, named;
   if (!part.IsOpen() || ::fstat(part.Get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return;
   if (::flock(part.Get(), LOCK_EX | LOCK_NB) != 0) return;
@@ -44,7 +44,7 @@ void RemoveIfAbandoned(int directoryFd, const char* name) {
       named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
     return;
   }
-  ::unlinkat(directoryFd, name, 0);
+  calls.UnlinkAt(directoryFd, name, 0);
 }
 
 }  // namespace
@@ -57,11 +57,12 @@ void SweepLeftoverParts(DirectorySnapshot& snapshot, const std::string& director
   if (::stat(path, &info) != 0 || !snapshot.SweepDue(directory, info)) return;
   std::shared_ptr<const std::vector<DirectoryEntry>> entries = snapshot.Entries(directory);
   if (!entries) return;
-  UniqueFd dir(::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  FileCalls& calls = snapshot.Calls();
+  UniqueFd dir(calls.Open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
   if (!dir.IsOpen()) return;
   for (const DirectoryEntry& entry : *entries) {
     std::optional<pid_t> writer = WriterOfPart(entry.name);
-    if (writer && HasEnded(*writer)) RemoveIfAbandoned(dir.Get(), entry.name.c_str());
+    if (writer && HasEnded(*writer)) RemoveIfAbandoned(calls, dir.Get(), entry.name.c_str());
   }
 }
 
