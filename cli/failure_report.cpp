@@ -7,7 +7,7 @@ namespace quavermill {
 std::string WithCause(std::string_view message, const Failure& cause, const std::string& file,
                       const std::string& source, const ShownPaths& shown) {
   std::string text(message);
-  if (cause.reason.empty()) return text;
+  if (!cause.code) return text;
   if (!cause.path.empty() && cause.path != file && cause.path != source) {
     text += ": " + QuotedIfUnprintable(shown.Show(cause.path));
   }

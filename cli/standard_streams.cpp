@@ -47,7 +47,7 @@ ConversionResult<StreamSamples> ReadStandardInput(SampleEncoding encoding) {
   std::int64_t offset = wave ? header : 0;
   std::int64_t length = std::max<std::int64_t>(held->Length() - offset, 0);
   if (length > kMaxWaveDataLength) {
-    return ConversionFailure{ceIoError, {{}, "too long for a WAVE file"}};
+    return ConversionFailure{ceIoError, FailureOf({}, Finding::TooLongForWave)};
   }
   return StreamSamples{std::move(*held), offset, length,
                        !wave && encoding == SampleEncoding::Signed};
@@ -88,7 +88,7 @@ ConversionOutcome FileToOutput(const std::string& fullPath, SampleEncoding encod
   Result<SoundSource> sound = OpenSoundSource(directories, fullPath, encoding);
   if (!sound) return ConversionFailure{ceCannotOpen, sound.Error()};
   if (sound->sampleLength > kMaxWaveDataLength) {
-    return ConversionFailure{ceIoError, {fullPath, "too long for a WAVE file"}};
+    return ConversionFailure{ceIoError, FailureOf(fullPath, Finding::TooLongForWave)};
   }
   if (Outcome written = WriteHeader(sound->sampleLength, sampleRate); !written) {
     return ConversionFailure{ceIoError, written.Error()};

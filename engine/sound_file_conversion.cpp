@@ -143,7 +143,7 @@ ConversionResult<PreparedConversion> PrepareConversion(DirectorySnapshot& direct
   Result<SoundSource> sound = OpenSoundSource(directories, sourcePath, encoding);
   if (!sound) return ConversionFailure{ceCannotOpen, sound.Error()};
   if (sound->sampleLength > kMaxWaveDataLength) {
-    return IoFailure({sourcePath, "too long for a WAVE file"});
+    return IoFailure(FailureOf(sourcePath, Finding::TooLongForWave));
   }
   FileIdentity identity = sound->file.Identity();
   std::int64_t length = sound->sampleLength;

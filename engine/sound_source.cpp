@@ -28,7 +28,7 @@ Result<SoundSource> OpenSoundSource(DirectorySnapshot& directories, const std::s
   }
   // A header-bearing file no longer than a header holds no samples at all.
   if (length <= static_cast<std::int64_t>(kWaveHeaderSize)) return SoundSource{std::move(*file), 0};
-  if (!file->SeekTo(kWaveHeaderSize)) return Failure{path, {}};
+  if (!file->SeekTo(kWaveHeaderSize)) return UnexplainedFailure(path);
   return SoundSource{std::move(*file), length - static_cast<std::int64_t>(kWaveHeaderSize)};
 }
 

@@ -88,7 +88,7 @@ Result<std::string> ResolveExistingPathOrFailure(DirectorySnapshot& snapshot,
 
 Result<CreationPath> FindCreationPath(DirectorySnapshot& snapshot, const std::string& path) {
   std::string name(NameOf(path));
-  if (name.empty() || name == "." || name == "..") return Failure{path, {}};
+  if (name.empty() || name == "." || name == "..") return UnexplainedFailure(path);
   std::string directory = DirectoryOf(path);
   // A directory that exists as spelled is its own resolution, and is searched for the name alone.
   NameSearch search = snapshot.FindEntry(directory, name);

@@ -38,7 +38,7 @@ Result<Written> FollowPermittedLinks(const std::string& path) {
       // A file put in place of a device, a FIFO or a socket that a link leads to would do away
       // with it; a directory fails as one.
       if (hop > 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-        return Failure{current, "not a regular file"};
+        return FailureOf(current, Finding::NotRegularFile);
       }
       return Written{current, true, info};
     }

@@ -18,7 +18,8 @@ constexpr off_t kReadAhead = 128 << 10;
 
 // Why what the path names, as the user named it, is no file to read.
 Failure NotRegular(const std::string& named, const struct stat& info) {
-  return {named, S_ISDIR(info.st_mode) ? ReasonOf(EISDIR) : "not a regular file"};
+  return S_ISDIR(info.st_mode) ? FailureOf(named, EISDIR)
+                               : FailureOf(named, Finding::NotRegularFile);
 }
 
 Outcome IsRegularFile(const std::string& path, const std::string& named) {
@@ -67,7 +68,7 @@ Outcome SourceFile::ReadExactly(std::span<std::byte> buffer) {
     ssize_t count = m_calls->Read(m_fd.Get(), buffer.data(), buffer.size());
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) return FailureOf({}, errno);
-    if (count == 0) return Failure{{}, kShrankReason};
+    if (count == 0) return FailureOf({}, Finding::FileShrank);
     buffer = buffer.subspan(static_cast<std::size_t>(count));
   }
   return {};

@@ -62,7 +62,8 @@ SpliceResult SpliceBytes(SourceFile& source, DestinationFile& destination, std::
     if (filled < 0 && Refuses(errno)) return refused();
     // Nothing at all where bytes were expected: the source has ended early.
     if (filled <= 0) {
-      return {SpliceOutcome::Failed, {{}, filled < 0 ? ReasonOf(errno) : kShrankReason}};
+      return {SpliceOutcome::Failed,
+              filled < 0 ? FailureOf({}, errno) : FailureOf({}, Finding::FileShrank)};
     }
     for (ssize_t left = filled; left > 0;) {
       ssize_t drained =
@@ -78,7 +79,7 @@ SpliceResult SpliceBytes(SourceFile& source, DestinationFile& destination, std::
   // zeros in their place, which only the source's size still tells.
   struct stat info;
   if (::fstat(source.Fd(), &info) != 0 || info.st_size < start + length) {
-    return {SpliceOutcome::Failed, {{}, kShrankReason}};
+    return {SpliceOutcome::Failed, FailureOf({}, Finding::FileShrank)};
   }
   return {SpliceOutcome::Copied};
 }

@@ -2,26 +2,46 @@
 
 #include <optional>
 #include <string>
+#include <system_error>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
 namespace quavermill {
 
-// Why a file operation failed, as the system put it, and the path of the call that failed: what
-// an error code alone cannot say. Made where the failure is decided and handed back from there,
-// so that whoever reports it needs to know nothing of the calls in between.
-struct Failure {
-  std::string path;  // empty where the call had no path of its own (a read of an open file)
-  std::string reason;
+// What the program itself found wrong where no call of the system failed, so that such a failure
+// carries a code of its own as much as one the system gave.
+enum class Finding {
+  FileShrank = 1,  // a file read to a length fixed beforehand ended early
+  NotRegularFile,
+  TooLongForWave,
+  NotPlayableImage,  // not an 8-bit mono PCM WAVE image
+  RateNotPlayable,
+  NoSoundLibrary,
 };
 
-// A file read to a length fixed beforehand that ended early.
-inline constexpr char kShrankReason[] = "file shrank while being read";
+std::error_code make_error_code(Finding finding);
+
+// Why a file operation or a sound failed, and the path of the call that failed: what an error code
+// alone cannot say. Made where the failure is decided and handed back from there, so that whoever
+// reports it needs to know nothing of the calls in between, and decides by its code, never by
+// its words.
+struct Failure {
+  std::string path;  // empty where the call had no path of its own (a read of an open file)
+  // The system's error number (generic category) or a Finding; none where nothing is known of
+  // why, and then there is no reason either.
+  std::error_code code;
+  std::string reason;  // the code as the user reads it
+};
 
 // The system's text for the error number, made safely beside other threads (strerror is not).
 std::string ReasonOf(int error);
-// The system's text for the error number.
+// The system's error number, with its text.
 Failure FailureOf(std::string path, int error);
+// What the program found, with its text.
+Failure FailureOf(std::string path, Finding finding);
+// Where nothing is known of why: the path alone, with no code and no reason.
+Failure UnexplainedFailure(std::string path);
 // For a path that could not be found: the error the system gives for it when asked directly.
 Failure UnreachableFailure(const std::string& path);
 
@@ -60,3 +80,6 @@ class [[nodiscard]] BasicOutcome {
 using Outcome = BasicOutcome<>;
 
 }  // namespace quavermill
+
+template <>
+struct std::is_error_code_enum<quavermill::Finding> : std::true_type {};
