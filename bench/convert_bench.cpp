@@ -293,7 +293,7 @@ void BM_OpenSoundOutput(benchmark::State& state) {
   std::vector<std::byte> image(kWaveHeaderSize + 10, std::byte{0x80});
   std::memcpy(image.data(), header.bytes.data(), kWaveHeaderSize);
   for (auto _ : state) {
-    if (PlayWaveImage(image)) state.SkipWithError("the output could not be opened");
+    if (!PlayWaveImage(image)) state.SkipWithError("the output could not be opened");
   }
 }
 

@@ -248,7 +248,9 @@ FileReport Play(DirectorySnapshot& directories, const std::string& file,
   if (!image) return EngineFailure({file, *path}, image.Error());
   // Nothing comes back, without an error, for a sound too short to be worth playing.
   if (!*image) return Done();
-  if (std::optional<std::string> failure = PlayWaveImage((*image)->data())) return Failed(*failure);
+  if (Outcome played = PlayWaveImage((*image)->data()); !played) {
+    return Failed(played.Error().reason);
+  }
   return Done();
 }
 

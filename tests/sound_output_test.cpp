@@ -41,7 +41,7 @@ TEST_F(SoundOutputTest, PlaysEverySampleAndTakesTheSoundsDuration) {
   std::vector<std::byte> samples = PatternBytes(8000, 11);
   auto started = std::chrono::steady_clock::now();
 
-  ASSERT_EQ(PlayWaveImage(Image(8000, samples)), std::nullopt);
+  ASSERT_TRUE(PlayWaveImage(Image(8000, samples)));
   auto elapsed = std::chrono::steady_clock::now() - started;
   EXPECT_EQ(ReadFile(dir / "captured.raw"), samples);
   EXPECT_GE(elapsed, std::chrono::milliseconds(950));
@@ -52,22 +52,24 @@ TEST_F(SoundOutputTest, PlaysAtTheEdgesOfTheRateRange) {
   UseAlsaConfig("capture.conf");
   for (std::uint32_t rate : {1000u, 99999u}) {
     std::vector<std::byte> samples = PatternBytes(rate / 20, rate);
-    EXPECT_EQ(PlayWaveImage(Image(rate, samples)), std::nullopt) << rate;
+    EXPECT_TRUE(PlayWaveImage(Image(rate, samples))) << rate;
     EXPECT_EQ(ReadFile(dir / "captured.raw"), samples) << rate;
   }
 }
 
-// The reason is the device's name and ALSA's own words, in one line of ours; alsa-lib's own
-// report says nothing on standard error.
+// The reason is the device's name and ALSA's own words, in one line of ours, beside the system's
+// code; alsa-lib's own report says nothing on standard error.
 TEST_F(SoundOutputTest, AMissingDeviceFailsAtOnceNamingTheDeviceAndTheReason) {
   UseAlsaConfig("no_device.conf");
   testing::internal::CaptureStderr();
   auto started = std::chrono::steady_clock::now();
-  std::optional<std::string> failure = PlayWaveImage(Image(22000, PatternBytes(220000)));
+  Outcome played = PlayWaveImage(Image(22000, PatternBytes(220000)));
   auto elapsed = std::chrono::steady_clock::now() - started;
 
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(failure,
+  ASSERT_FALSE(played);
+  EXPECT_EQ(played.Error().code, std::errc::no_such_file_or_directory);
+  EXPECT_EQ(played.Error().reason,
             std::string("cannot play on ALSA device \"default\": ") + snd_strerror(-ENOENT));
   EXPECT_LT(elapsed, std::chrono::seconds(2));
 }
@@ -84,7 +86,7 @@ TEST_F(SoundOutputTest, AStopEndsALongSoundAtOnce) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   playback.Stop();
 
-  EXPECT_EQ(playback.Wait(), std::nullopt);
+  EXPECT_TRUE(playback.Wait());
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
   EXPECT_EQ(ends, 1);
   std::vector<std::byte> played = ReadFile(dir / "captured.raw");
@@ -132,7 +134,7 @@ TEST_F(SoundOutputTest, AShortSoundIsOutLongBeforeItsTimeIsUp) {
   SoundPlayback playback(image);
   std::optional<std::chrono::steady_clock::time_point> out = FirstBytesIn(dir / "captured.raw");
 
-  ASSERT_EQ(playback.Wait(), std::nullopt);
+  ASSERT_TRUE(playback.Wait());
   auto ended = std::chrono::steady_clock::now();
   ASSERT_TRUE(out.has_value());
   EXPECT_GT(ended - *out, length / 4);
@@ -149,7 +151,7 @@ TEST_F(SoundOutputTest, AStopEndsAShortSoundThatHasStarted) {
   auto stopped = std::chrono::steady_clock::now();
   playback.Stop();
 
-  EXPECT_EQ(playback.Wait(), std::nullopt);
+  EXPECT_TRUE(playback.Wait());
   EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::milliseconds(100));
   EXPECT_EQ(ends, 1);
 }
@@ -159,7 +161,7 @@ TEST_F(SoundOutputTest, PlaysTheDeclaredSamplesThatAreThere) {
   std::vector<std::byte> samples = PatternBytes(80, 3);
   for (std::uint32_t declared : {50u, 200u}) {
     SCOPED_TRACE(declared);
-    ASSERT_EQ(PlayWaveImage(Concat(ExpectedHeader(declared, 8000), samples)), std::nullopt);
+    ASSERT_TRUE(PlayWaveImage(Concat(ExpectedHeader(declared, 8000), samples)));
     std::size_t played = std::min<std::size_t>(declared, samples.size());
     EXPECT_EQ(ReadFile(dir / "captured.raw"),
               std::vector<std::byte>(samples.begin(),
@@ -182,9 +184,11 @@ TEST_F(SoundOutputTest, RefusesWhatIsNotAnEightBitMonoImage) {
   };
   auto expectRefused = [&](const std::vector<std::byte>& image, const char* what) {
     SCOPED_TRACE(what);
-    EXPECT_EQ(PlayWaveImage(image),
-              "cannot play on ALSA device \"default\": not an "
-              "8-bit mono PCM WAVE image");
+    Outcome played = PlayWaveImage(image);
+    ASSERT_FALSE(played);
+    EXPECT_EQ(played.Error().code, Finding::NotPlayableImage);
+    EXPECT_EQ(played.Error().reason,
+              "cannot play on ALSA device \"default\": not an 8-bit mono PCM WAVE image");
     EXPECT_FALSE(std::filesystem::exists(dir / "captured.raw"));
   };
   for (const Corruption& c : corruptions) {

@@ -69,9 +69,9 @@ void MainWindow::Play(const SoundImage& image) {
   m_playing = true;
   SoundPlayed played = sndPlaySound(this, m_exitButton, image.data(), SND_MEMORY);
   m_playing = false;
-  if (played.failure) {
+  if (!played.outcome) {
     // The shell tool's line goes on after the file's name; the box begins a sentence.
-    std::string text = *played.failure;
+    std::string text = played.outcome.Error().reason;
     text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
     ShowErrorBox(this, text);
   }

@@ -129,7 +129,11 @@ class PlayingFilter : public QObject {
 
 SoundPlayed sndPlaySound(QWidget* window, QWidget* exitButton, std::span<const std::byte> image,
                          unsigned flags) {
-  if (flags != SND_MEMORY) return {SoundEnd::Ended, "only a sound in memory can be played"};
+  if (flags != SND_MEMORY) {
+    return {SoundEnd::Ended, Failure{{},
+                                     std::make_error_code(std::errc::invalid_argument),
+                                     "only a sound in memory can be played"}};
+  }
   QEventLoop loop;
   SoundPlayback playback(image, [&loop] {
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <span>
-#include <string>
+
+#include "platform/system/failure.h"
 
 class QWidget;
 
@@ -17,8 +17,8 @@ enum class SoundEnd { Ended, Stopped, WindowClosing };
 
 struct SoundPlayed {
   SoundEnd end;
-  // Why the sound could not be played, naming the device; nothing when it played.
-  std::optional<std::string> failure;
+  // Why the sound could not be played, its reason naming the device; done when it played.
+  Outcome outcome;
 };
 
 // Plays the WAVE image in memory (SND_MEMORY) and returns only once the sound has ended, with the

@@ -20,7 +20,7 @@ bool Find(void* library, const char* name, Function& function) {
 
 struct Loaded {
   AlsaLibrary library{};
-  std::string failure;
+  Failure failure;
   bool loaded = false;
 
   Loaded() {
@@ -47,7 +47,9 @@ struct Loaded {
              Find(handle, "snd_lib_error_set_handler", setErrorHandler);
     if (!loaded) {
       const char* reason = ::dlerror();
-      failure = std::string("alsa-lib cannot be loaded: ") + (reason ? reason : kSoname);
+      failure = {{},
+                 Finding::NoSoundLibrary,
+                 std::string("alsa-lib cannot be loaded: ") + (reason ? reason : kSoname)};
       return;
     }
     setErrorHandler(&QuietAlsaError);
@@ -56,12 +58,9 @@ struct Loaded {
 
 }  // namespace
 
-const AlsaLibrary* LoadAlsaLibrary(std::string& failure) {
+Result<const AlsaLibrary*> LoadAlsaLibrary() {
   static const Loaded loaded;
-  if (!loaded.loaded) {
-    failure = loaded.failure;
-    return nullptr;
-  }
+  if (!loaded.loaded) return loaded.failure;
   return &loaded.library;
 }
 

@@ -2,7 +2,7 @@
 
 #include <alsa/asoundlib.h>
 
-#include <string>
+#include "platform/system/failure.h"
 
 namespace quavermill {
 
@@ -30,8 +30,8 @@ struct AlsaLibrary {
   decltype(&snd_strerror) strerror;
 };
 
-// The library, loaded once in a process with its own error reports silenced; null where it cannot
-// be loaded, with the loader's reason.
-const AlsaLibrary* LoadAlsaLibrary(std::string& failure);
+// The library, loaded once in a process with its own error reports silenced, or why it cannot be
+// loaded, in the loader's words.
+Result<const AlsaLibrary*> LoadAlsaLibrary();
 
 }  // namespace quavermill

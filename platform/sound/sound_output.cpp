@@ -82,37 +82,56 @@ int StartWithTheFirstFrame(const AlsaLibrary& alsa, snd_pcm_t* pcm) {
   return error;
 }
 
-std::string CannotPlay(const std::string& reason) {
-  return std::string("cannot play on ALSA device \"") + kDeviceName + "\": " + reason;
+// alsa-lib's own few codes lie past the system's error numbers; only alsa-lib has words for them.
+class AlsaCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "alsa"; }
+  std::string message(int value) const override { return "ALSA error " + std::to_string(value); }
+};
+
+// ALSA's error, negative as alsa-lib returns it. The system's error numbers get their words from
+// the system, as snd_strerror gives them, but made safely beside other threads.
+Failure AlsaFailure(const AlsaLibrary& alsa, int error) {
+  if (-error < SND_ERROR_BEGIN) return FailureOf({}, -error);
+  static const AlsaCategory category;
+  return {{}, std::error_code(-error, category), alsa.strerror(error)};
+}
+
+// The failure, its reason now naming the device.
+Failure CannotPlay(Failure failure) {
+  failure.reason =
+      std::string("cannot play on ALSA device \"") + kDeviceName + "\": " + failure.reason;
+  return failure;
 }
 
 // The device set up for the sound, or why it cannot take it.
-std::optional<std::string> OpenDevice(const AlsaLibrary& alsa, PcmHandle& pcm, unsigned rate) {
+Outcome OpenDevice(const AlsaLibrary& alsa, PcmHandle& pcm, unsigned rate) {
   snd_pcm_t* opened = nullptr;
   // Opened without blocking, so that a device in use fails at once instead of waiting for it.
   int error = alsa.pcmOpen(&opened, kDeviceName, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
-  if (error < 0) return alsa.strerror(error);
+  if (error < 0) return AlsaFailure(alsa, error);
   pcm.reset(opened);
   alsa.pcmNonblock(opened, 0);
   error = alsa.pcmSetParams(opened, SND_PCM_FORMAT_U8, SND_PCM_ACCESS_RW_INTERLEAVED, 1, rate, 1,
                             kLatencyMicroseconds);
   if (error >= 0) error = StartWithTheFirstFrame(alsa, opened);
-  if (error < 0) return alsa.strerror(error);
+  if (error < 0) return AlsaFailure(alsa, error);
   if (GrantedRate(alsa, opened) != rate) {
-    return "the device cannot play " + std::to_string(rate) + " samples per second";
+    return Failure{{},
+                   Finding::RateNotPlayable,
+                   "the device cannot play " + std::to_string(rate) + " samples per second"};
   }
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> WriteFrames(const AlsaLibrary& alsa, snd_pcm_t* pcm,
-                                       std::span<const std::byte> samples) {
+Outcome WriteFrames(const AlsaLibrary& alsa, snd_pcm_t* pcm, std::span<const std::byte> samples) {
   while (!samples.empty()) {
     snd_pcm_sframes_t written = alsa.pcmWritei(pcm, samples.data(), samples.size());
     if (written < 0) written = alsa.pcmRecover(pcm, static_cast<int>(written), 1);
-    if (written < 0) return alsa.strerror(static_cast<int>(written));
+    if (written < 0) return AlsaFailure(alsa, static_cast<int>(written));
     samples = samples.subspan(static_cast<std::size_t>(written));
   }
-  return std::nullopt;
+  return {};
 }
 
 // Told at once that nothing more is coming, a device plays out what it holds and stops rather
@@ -137,7 +156,8 @@ SoundPlayback::SoundPlayback(std::span<const std::byte> image, std::function<voi
 
 SoundPlayback::~SoundPlayback() {
   Stop();
-  Wait();
+  // Why it could not be played was for the owner to ask before letting go.
+  (void)Wait();
 }
 
 void SoundPlayback::Stop() {
@@ -148,9 +168,9 @@ void SoundPlayback::Stop() {
   m_stopRequested.notify_all();
 }
 
-std::optional<std::string> SoundPlayback::Wait() {
+Outcome SoundPlayback::Wait() {
   if (m_player.joinable()) m_player.join();
-  return m_failure;
+  return m_outcome;
 }
 
 bool SoundPlayback::PauseUntil(Clock::time_point time) {
@@ -161,18 +181,18 @@ bool SoundPlayback::PauseUntil(Clock::time_point time) {
 void SoundPlayback::Play(std::span<const std::byte> image) {
   std::optional<PlayableSound> sound = ParseImage(image);
   if (!sound) {
-    m_failure = CannotPlay("not an 8-bit mono PCM WAVE image");
+    m_outcome = CannotPlay(FailureOf({}, Finding::NotPlayableImage));
     return;
   }
-  std::string failure;
-  const AlsaLibrary* alsa = LoadAlsaLibrary(failure);
-  if (!alsa) {
-    m_failure = CannotPlay(failure);
+  Result<const AlsaLibrary*> loaded = LoadAlsaLibrary();
+  if (!loaded) {
+    m_outcome = CannotPlay(loaded.Error());
     return;
   }
+  const AlsaLibrary* alsa = *loaded;
   PcmHandle pcm(nullptr, alsa->pcmClose);
-  if (std::optional<std::string> reason = OpenDevice(*alsa, pcm, sound->rate)) {
-    m_failure = CannotPlay(*reason);
+  if (Outcome opened = OpenDevice(*alsa, pcm, sound->rate); !opened) {
+    m_outcome = CannotPlay(opened.Error());
     return;
   }
   // Some outputs (a file, the null device) take the frames as fast as they come. Held to the
@@ -188,8 +208,8 @@ void SoundPlayback::Play(std::span<const std::byte> image) {
     }
     std::span<const std::byte> samples =
         sound->samples.subspan(frame, std::min(piece, sound->samples.size() - frame));
-    if (std::optional<std::string> reason = WriteFrames(*alsa, pcm.get(), samples)) {
-      m_failure = CannotPlay(*reason);
+    if (Outcome written = WriteFrames(*alsa, pcm.get(), samples); !written) {
+      m_outcome = CannotPlay(written.Error());
       return;
     }
   }
@@ -202,8 +222,6 @@ void SoundPlayback::Play(std::span<const std::byte> image) {
   alsa->pcmDrain(pcm.get());
 }
 
-std::optional<std::string> PlayWaveImage(std::span<const std::byte> image) {
-  return SoundPlayback(image).Wait();
-}
+Outcome PlayWaveImage(std::span<const std::byte> image) { return SoundPlayback(image).Wait(); }
 
 }  // namespace quavermill

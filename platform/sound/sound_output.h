@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <span>
-#include <string>
 #include <thread>
+
+#include "platform/system/failure.h"
 
 namespace quavermill {
 
@@ -29,9 +29,9 @@ class SoundPlayback {
 
   // From any thread; returns at once.
   void Stop();
-  // Returns once the sound has ended or been stopped: nothing then, or else why it could not be
-  // played, naming the device.
-  std::optional<std::string> Wait();
+  // Returns once the sound has ended or been stopped: done then, or else why it could not be
+  // played, its reason naming the device.
+  Outcome Wait();
 
  private:
   void Play(std::span<const std::byte> image);
@@ -39,15 +39,15 @@ class SoundPlayback {
   bool PauseUntil(std::chrono::steady_clock::time_point time);
 
   std::function<void()> m_ended;
-  std::optional<std::string> m_failure;
+  Outcome m_outcome;
   std::mutex m_mutex;
   std::condition_variable m_stopRequested;
   bool m_stopped = false;
   std::thread m_player;
 };
 
-// Plays the image and returns when the sound has ended: nothing then, or else why it could not be
-// played, naming the device.
-std::optional<std::string> PlayWaveImage(std::span<const std::byte> image);
+// Plays the image and returns when the sound has ended: done then, or else why it could not be
+// played, its reason naming the device.
+Outcome PlayWaveImage(std::span<const std::byte> image);
 
 }  // namespace quavermill
