@@ -25,6 +25,10 @@ void ShowConversionError(QWidget* window) {
   if (GetConversionError() != ceSuccess) ShowErrorBox(window, TakeConversionMessage());
 }
 
+// A name that no file can have fails as one that cannot be opened. No engine call was made for
+// it, so the code is left as the engine's calls set it.
+void ShowCannotOpen(QWidget* window) { ShowErrorBox(window, ErrorMessages[ceCannotOpen]); }
+
 }  // namespace
 
 void MainWindow::OnConvert(const Notification&) {
@@ -36,9 +40,9 @@ void MainWindow::OnConvert(const Notification&) {
                                            "Warning", MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
     return;
   }
-  // A name that no file can have fails as one that cannot be opened.
-  if (!paths) SetConversionError(ceCannotOpen);
-  if (paths && ConvertSoundFile(*m_directories, paths->source, paths->destination, *rate)) {
+  if (!paths) {
+    ShowCannotOpen(this);
+  } else if (ConvertSoundFile(*m_directories, paths->source, paths->destination, *rate)) {
     ListFiles(this, *m_directories, m_fileMask);
   } else {
     ShowConversionError(this);
@@ -51,16 +55,15 @@ void MainWindow::OnTest(const Notification&) {
   if (!rate) return;
   WaitCursor hourglass;
   std::optional<std::string> path = ExpandPath(*m_directories, name);
-  std::optional<SoundImage> image;
-  if (path) {
-    image = LoadSoundImage(*m_directories, *path, *rate);
-  } else {
-    SetConversionError(ceCannotOpen);
+  if (!path) {
+    ShowCannotOpen(this);
+    return;
   }
-  if (GetConversionError() != ceSuccess) {
-    ShowConversionError(this);
-  } else if (image) {
+  // Nothing comes back, and nothing is shown, for a sound too short to be worth playing.
+  if (std::optional<SoundImage> image = LoadSoundImage(*m_directories, *path, *rate)) {
     Play(*image);
+  } else {
+    ShowConversionError(this);
   }
 }
 
