@@ -849,9 +849,9 @@ TEST_F(ConversionTest, ThatReplacesNothingKeepsAnEntryMadeDuringItsCopy) {
   }
 }
 
-// Each failure comes back from the step that failed with that step's path and the system's
-// reason, not the paths the caller gave: the report names the directory that is missing, the
-// file a link leads to.
+// Each failure comes back from the step that failed with that step's path and the system's code
+// and reason, not the paths the caller gave: the report names the directory that is missing, the
+// file a link leads to. What the program found itself has a code of its own.
 TEST_F(ConversionTest, AFailureCarriesThePathOfTheStepThatFailed) {
   struct Case {
     const char* name;
@@ -859,28 +859,28 @@ TEST_F(ConversionTest, AFailureCarriesThePathOfTheStepThatFailed) {
     const char* destination;
     ConversionError code;
     const char* failedPath;  // within the directory
-    std::string reason;
+    std::error_code cause;
   };
   const Case cases[] = {
       {"missing source", [](const TempDir&) {}, "BELL.WAV", ceCannotOpen, "bell.raw",
-       std::strerror(ENOENT)},
+       std::error_code(ENOENT, std::generic_category())},
       {"source is a directory", [](const TempDir& d) { fs::create_directory(d / "bell.raw"); },
-       "BELL.WAV", ceCannotOpen, "bell.raw", std::strerror(EISDIR)},
+       "BELL.WAV", ceCannotOpen, "bell.raw", std::error_code(EISDIR, std::generic_category())},
       {"missing output directory", [](const TempDir& d) { WriteFile(d / "bell.raw", {}); },
-       "NOWHERE/BELL.WAV", ceIoError, "NOWHERE/", std::strerror(ENOENT)},
+       "NOWHERE/BELL.WAV", ceIoError, "NOWHERE/", std::error_code(ENOENT, std::generic_category())},
       {"output is a directory",
        [](const TempDir& d) {
          WriteFile(d / "bell.raw", {});
          fs::create_directory(d / "BELL.WAV");
        },
-       "BELL.WAV", ceIoError, "BELL.WAV", std::strerror(EISDIR)},
+       "BELL.WAV", ceIoError, "BELL.WAV", std::error_code(EISDIR, std::generic_category())},
       {"output links to a FIFO",
        [](const TempDir& d) {
          WriteFile(d / "bell.raw", {});
          ASSERT_EQ(::mkfifo((d / "PIPE").c_str(), 0600), 0);
          fs::create_symlink("PIPE", d / "BELL.WAV");
        },
-       "BELL.WAV", ceIoError, "PIPE", "not a regular file"},
+       "BELL.WAV", ceIoError, "PIPE", Finding::NotRegularFile},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -897,7 +897,8 @@ TEST_F(ConversionTest, AFailureCarriesThePathOfTheStepThatFailed) {
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code, c.code);
     EXPECT_EQ(failure->cause.path, (each / c.failedPath).string());
-    EXPECT_EQ(failure->cause.reason, c.reason);
+    EXPECT_EQ(failure->cause.code, c.cause);
+    EXPECT_EQ(failure->cause.reason, c.cause.message());
     EXPECT_EQ(GetConversionError(), ceSuccess);
   }
 }

@@ -29,7 +29,7 @@ std::error_code make_error_code(Finding finding);
 struct Failure {
   std::string path;  // empty where the call had no path of its own (a read of an open file)
   // The system's error number (generic category) or a Finding; none where nothing is known of
-  // why, and then there is no reason either.
+  // why, and then a report tells no reason.
   std::error_code code;
   std::string reason;  // the code as the user reads it
 };
