@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "batch.h"
 #include "command_line.h"
 #include "platform/files/interrupt_cleanup.h"
+#include "platform/system/failure.h"
 #include "standard_streams.h"
 
 namespace quavermill {
@@ -19,7 +19,7 @@ namespace {
 int Printed(std::ostream& output) {
   output.flush();
   if (output) return 0;
-  std::cerr << "quavermill-cli: cannot write to standard output: " << std::strerror(errno) << '\n';
+  std::cerr << "quavermill-cli: cannot write to standard output: " << ReasonOf(errno) << '\n';
   return 1;
 }
 

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -12,6 +11,7 @@
 
 #include "main_window.h"
 #include "platform/files/interrupt_cleanup.h"
+#include "platform/system/failure.h"
 #include "qt_start.h"
 #include "start_arguments.h"
 #include "window_system/message_box.h"
@@ -33,7 +33,8 @@ bool AskToContinue(int status) {
 // The help or the version, on standard output; one that could not be written is a failure.
 int Print(const char* text) {
   if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
-  std::fprintf(stderr, "quavermill: cannot write to standard output: %s\n", std::strerror(errno));
+  std::fprintf(stderr, "quavermill: cannot write to standard output: %s\n",
+               ReasonOf(errno).c_str());
   return 1;
 }
 
