@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "engine/prepared_conversion.h"
@@ -274,6 +275,7 @@ TEST_P(ConversionCallFailureTest, EachCallFailedInTurnLeavesNothingLost) {
       EXPECT_EQ(NamesBesideTheAbandoned(), withOutput);
       continue;
     }
+    EXPECT_EQ(done.Error().cause.code, std::error_code(ErrorOf(call), std::generic_category()));
     EXPECT_EQ(done.Error().cause.reason, ReasonOf(ErrorOf(call)));
     // Bytes that could not be taken from the source are the source's failure, which its caller
     // names; any other names the path it failed on.
