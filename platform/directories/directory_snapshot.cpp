@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <unordered_map>
@@ -241,6 +242,8 @@ struct DirectorySnapshot::Shared final : EarlyReadTarget {
   std::unordered_set<std::string> swept;            // by device, inode and spelling
   std::unordered_map<std::string, bool> foldsCase;  // by spelling
 
+  std::atomic<unsigned> partsNamed = 0;
+
   // Last, so that its thread has ended before the rest goes.
   EarlyRead early{*this};
 
@@ -442,6 +445,8 @@ void DirectorySnapshot::NoteNewEntry(const std::string& path, bool replaced) {
   }
   shared.OwnEntryMade(std::string(NameOf(path)), replaced);
 }
+
+unsigned DirectorySnapshot::NextPartSerial() { return m_shared->partsNamed++; }
 
 bool DirectorySnapshot::SweepDue(const std::string& directory, const struct stat& found) {
   Shared& shared = *m_shared;

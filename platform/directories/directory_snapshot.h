@@ -85,6 +85,9 @@ class DirectorySnapshot {
   void NoteNewEntry(const std::string& path, bool replaced);
 
   FileCalls& Calls() const { return m_calls; }
+  // A serial for the next hidden part that the owner's conversions write, each thread's its own.
+  // Another owner's part of the same name, in the same process, makes the creation take the next.
+  unsigned NextPartSerial();
 
   // Whether the directory, `found` being it as found, is to be swept of leftover parts now
   // (leftover_parts.h): each time, but only the first for an owner that sweeps each directory

@@ -31,8 +31,8 @@ namespace {
 using Written = DestinationPlace::Written;
 
 // A part's name is this process's own and numbered afresh each time: one that is taken was left by
-// an earlier process of the same id. So many taken in a row tell of something else, which the
-// call's error then says.
+// an earlier process of the same id, or is another snapshot's of this one. So many taken in a row
+// tell of something else, which the call's error then says.
 constexpr int kPartNameAttempts = 100;
 
 UniqueFd CreateNamedTemporary(DirectorySnapshot& directories, const std::string& directory,
@@ -40,7 +40,7 @@ UniqueFd CreateNamedTemporary(DirectorySnapshot& directories, const std::string&
   FileCalls& calls = directories.Calls();
   SweepLeftoverParts(directories, directory);
   for (int attempt = 0; attempt < kPartNameAttempts; ++attempt) {
-    temporaryPath = NewPartPath(directory);
+    temporaryPath = PartPath(directory, directories.NextPartSerial());
     // Noted before it exists, so that no moment passes in which a signal would leave it behind.
     ThisThreadsUnfinishedEntries().part.Note(temporaryPath);
     UniqueFd fd(calls.Open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
@@ -121,7 +121,7 @@ bool NameUnnamed(DirectorySnapshot& directories, int fd, const std::string& dire
   SweepLeftoverParts(directories, directory);
   HoldPart(fd);
   for (int attempt = 0; attempt < kPartNameAttempts; ++attempt) {
-    temporaryPath = NewPartPath(directory);
+    temporaryPath = PartPath(directory, directories.NextPartSerial());
     ThisThreadsUnfinishedEntries().part.Note(temporaryPath);
     if (LinkUnnamed(calls, fd, temporaryPath)) return true;
     if (errno != EEXIST) break;

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <charconv>
 
 namespace quavermill {
@@ -32,11 +31,9 @@ std::optional<pid_t> WriterOfPart(std::string_view name) {
 
 // The leading dot keeps the part out of directory listings; the name does not grow with the
 // destination's, which may already be as long as a name can be.
-std::string NewPartPath(const std::string& directory) {
-  // Shared by the threads of a batch, each of which needs names of its own.
-  static std::atomic<unsigned> serial = 0;
+std::string PartPath(const std::string& directory, unsigned serial) {
   return directory + std::string(kPrefix) + std::to_string(::getpid()) + "-" +
-         std::to_string(serial++) + std::string(kSuffix);
+         std::to_string(serial) + std::string(kSuffix);
 }
 
 bool IsOwnPart(std::string_view name) {

@@ -11,8 +11,9 @@ namespace quavermill {
 // The names of the hidden parts that a conversion writes beside its destination where no unnamed
 // file can be made: ".quavermill-PID-SERIAL.part", the writer's process id in each.
 
-// A fresh hidden name for a part of this process in the directory ("" is the current one).
-std::string NewPartPath(const std::string& directory);
+// The hidden name of this process's part with that serial in the directory ("" is the current
+// one).
+std::string PartPath(const std::string& directory, unsigned serial);
 // Whether the name is one of this process's parts.
 bool IsOwnPart(std::string_view name);
 // The writer's process id in a part's name; nothing for any other name, which is never touched.
