@@ -74,11 +74,6 @@ int ErrorOf(Call call) {
   return EIO;
 }
 
-ssize_t FailWith(int error) {
-  errno = error;
-  return -1;
-}
-
 // What a file system or a user's privileges refuse, which sets the road a conversion takes.
 enum Refusal : unsigned {
   kNothing = 0,
@@ -105,58 +100,57 @@ class CallsFailedInTurn : public FileCalls {
   }
   ssize_t Splice(int in, loff_t* offsetIn, int out, loff_t* offsetOut, std::size_t count,
                  unsigned flags) override {
-    struct stat info;
-    bool fromSource = ::fstat(out, &info) == 0 && S_ISFIFO(info.st_mode);
+    bool fromSource = IsPipe(out);
     if (int error = Fails(fromSource ? Call::SourceSplice : Call::Splice)) return FailWith(error);
     return FileCalls::Splice(in, offsetIn, out, offsetOut, count, flags);
   }
   int Open(const char* path, int flags, mode_t mode) override {
-    if (int error = Fails(Call::Open)) return static_cast<int>(FailWith(error));
+    if (int error = Fails(Call::Open)) return FailWith(error);
     if ((refused & kUnnamedFiles) && (flags & O_TMPFILE) == O_TMPFILE) {
-      return static_cast<int>(FailWith(EOPNOTSUPP));
+      return FailWith(EOPNOTSUPP);
     }
     return FileCalls::Open(path, flags, mode);
   }
   int OpenAt(int directoryFd, const char* name, int flags) override {
-    if (int error = Fails(Call::OpenAt)) return static_cast<int>(FailWith(error));
+    if (int error = Fails(Call::OpenAt)) return FailWith(error);
     return FileCalls::OpenAt(directoryFd, name, flags);
   }
   int Fallocate(int fd, int mode, off_t offset, off_t length) override {
-    if (int error = Fails(Call::Fallocate)) return static_cast<int>(FailWith(error));
+    if (int error = Fails(Call::Fallocate)) return FailWith(error);
     return FileCalls::Fallocate(fd, mode, offset, length);
   }
   // The descriptor is gone whatever close answers.
   int Close(int fd) override {
     int error = Fails(Call::Close);
     int closed = FileCalls::Close(fd);
-    return error ? static_cast<int>(FailWith(error)) : closed;
+    return error ? FailWith(error) : closed;
   }
   int Fchown(int fd, uid_t owner, gid_t group) override {
-    if (int error = Fails(Call::Fchown)) return static_cast<int>(FailWith(error));
+    if (int error = Fails(Call::Fchown)) return FailWith(error);
     return FileCalls::Fchown(fd, owner, group);
   }
   int Fchmod(int fd, mode_t mode) override {
-    if (int error = Fails(Call::Fchmod)) return static_cast<int>(FailWith(error));
+    if (int error = Fails(Call::Fchmod)) return FailWith(error);
     return FileCalls::Fchmod(fd, mode);
   }
   int LinkAt(int fromDirectoryFd, const char* from, int toDirectoryFd, const char* to,
              int flags) override {
-    if (int error = Fails(Call::Link)) return static_cast<int>(FailWith(error));
-    if (refused & kLinks) return static_cast<int>(FailWith(EPERM));
+    if (int error = Fails(Call::Link)) return FailWith(error);
+    if (refused & kLinks) return FailWith(EPERM);
     if ((refused & kLinksByDescriptor) && (flags & AT_EMPTY_PATH)) {
-      return static_cast<int>(FailWith(ENOENT));
+      return FailWith(ENOENT);
     }
     return FileCalls::LinkAt(fromDirectoryFd, from, toDirectoryFd, to, flags);
   }
   int RenameAt(const char* from, const char* to, unsigned flags) override {
-    if (int error = Fails(Call::Rename)) return static_cast<int>(FailWith(error));
+    if (int error = Fails(Call::Rename)) return FailWith(error);
     if ((refused & kRenameNoReplace) && (flags & RENAME_NOREPLACE)) {
-      return static_cast<int>(FailWith(EINVAL));
+      return FailWith(EINVAL);
     }
     return FileCalls::RenameAt(from, to, flags);
   }
   int UnlinkAt(int directoryFd, const char* name, int flags) override {
-    if (int error = Fails(Call::Unlink)) return static_cast<int>(FailWith(error));
+    if (int error = Fails(Call::Unlink)) return FailWith(error);
     return FileCalls::UnlinkAt(directoryFd, name, flags);
   }
 

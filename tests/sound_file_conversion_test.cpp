@@ -75,16 +75,6 @@ struct Reservation {
   bool operator==(const Reservation&) const = default;
 };
 
-ssize_t FailWith(int error) {
-  errno = error;
-  return -1;
-}
-
-bool IsPipe(int fd) {
-  struct stat info;
-  return ::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
-}
-
 std::size_t PipeCapacity(int fd) { return static_cast<std::size_t>(::fcntl(fd, F_GETPIPE_SZ)); }
 
 // The system's calls, along the copy path a test chose and through its hooks, recording where the
@@ -145,14 +135,13 @@ class HookedCalls : public FileCalls {
   }
 
   int Open(const char* name, int flags, mode_t mode) override {
-    if (!unnamedFiles && (flags & O_TMPFILE) == O_TMPFILE)
-      return static_cast<int>(FailWith(EOPNOTSUPP));
+    if (!unnamedFiles && (flags & O_TMPFILE) == O_TMPFILE) return FailWith(EOPNOTSUPP);
     return FileCalls::Open(name, flags, mode);
   }
 
   int Fallocate(int fd, int mode, off_t offset, off_t length) override {
     reservations.push_back({mode, offset, length});
-    if (reservationError != 0) return static_cast<int>(FailWith(reservationError));
+    if (reservationError != 0) return FailWith(reservationError);
     return FileCalls::Fallocate(fd, mode, offset, length);
   }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -75,6 +76,16 @@ ScopedCurrentDirectory::ScopedCurrentDirectory(const std::filesystem::path& dire
 }
 
 ScopedCurrentDirectory::~ScopedCurrentDirectory() { std::filesystem::current_path(m_saved); }
+
+int FailWith(int error) {
+  errno = error;
+  return -1;
+}
+
+bool IsPipe(int fd) {
+  struct stat info;
+  return ::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
+}
 
 pid_t EndedProcessId() {
   pid_t child = ::fork();

@@ -48,6 +48,11 @@ class ScopedCurrentDirectory {
   std::filesystem::path m_saved;
 };
 
+// What a failed system call answers: -1, with errno set to `error`.
+int FailWith(int error);
+// Whether the descriptor is a pipe's end.
+bool IsPipe(int fd);
+
 // The id of a process that has ended, as a part left by kill -9 carries it.
 pid_t EndedProcessId();
 

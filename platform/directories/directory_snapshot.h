@@ -73,7 +73,8 @@ class DirectorySnapshot {
   // use waits for it. Once, before the first use; later calls do nothing.
   void StartReading(const std::string& path);
   // Waits for the read that StartReading began and the watch that follows it to end, the watch
-  // taken over or given up, without waiting for a use to have looked at the directory first.
+  // taken over or given up, without waiting for a use to have looked at the directory first. The
+  // program never needs to; it stays so that a test can wait for the takeover it checks.
   void AwaitStartedReading();
 
   // An entry that the program has just put in place itself, a regular file, new or in place of

@@ -180,27 +180,25 @@ Result<DestinationFile> DestinationFile::Create(const DestinationPlace& place) {
   if (!fd.IsOpen()) fd = CreateNamedTemporary(*place.directories, directory, temporaryPath);
   if (!fd.IsOpen()) return FailureOf(directory, errno);
   // A link that leads nowhere is an entry all the same, which only a rename replaces.
-  DestinationFile file(calls, std::move(fd), std::move(temporaryPath), written.path,
+  DestinationFile file(*place.directories, std::move(fd), std::move(temporaryPath), written.path,
                        written.replacesEntry);
   if (existing && S_ISREG(existing->st_mode)) {
     KeepOwnerAndMode(calls, file.m_fd.Get(), *existing);
   }
-  file.m_directories = place.directories;
   file.m_keepsListedKind = !existing || S_ISREG(existing->st_mode);
   return file;
 }
 
-DestinationFile::DestinationFile(FileCalls& calls, UniqueFd fd, std::string temporaryPath,
-                                 std::string finalPath, bool replaces)
-    : m_calls(&calls),
-      m_fd(std::move(fd)),
+DestinationFile::DestinationFile(DirectorySnapshot& directories, UniqueFd fd,
+                                 std::string temporaryPath, std::string finalPath, bool replaces)
+    : m_fd(std::move(fd)),
       m_temporaryPath(std::move(temporaryPath)),
       m_finalPath(std::move(finalPath)),
-      m_replaces(replaces) {}
+      m_replaces(replaces),
+      m_directories(&directories) {}
 
 DestinationFile::DestinationFile(DestinationFile&& other) noexcept
-    : m_calls(other.m_calls),
-      m_fd(std::move(other.m_fd)),
+    : m_fd(std::move(other.m_fd)),
       m_temporaryPath(std::exchange(other.m_temporaryPath, {})),
       m_finalPath(std::move(other.m_finalPath)),
       m_replaces(other.m_replaces),
@@ -212,7 +210,7 @@ DestinationFile::DestinationFile(DestinationFile&& other) noexcept
 DestinationFile::~DestinationFile() {
   (void)CloseFd();
   if (!m_temporaryPath.empty()) {
-    m_calls->UnlinkAt(AT_FDCWD, m_temporaryPath.c_str(), 0);
+    Calls().UnlinkAt(AT_FDCWD, m_temporaryPath.c_str(), 0);
     ThisThreadsUnfinishedEntries().part.Forget();
   }
 }
@@ -224,12 +222,12 @@ DestinationFile::~DestinationFile() {
 // after a crash, where the earlier file's bytes had been.
 void DestinationFile::Reserve(std::int64_t length) {
   if (m_replaces || !OnExt4(m_fd.Get())) return;
-  (void)m_calls->Fallocate(m_fd.Get(), FALLOC_FL_KEEP_SIZE, 0, length);
+  (void)Calls().Fallocate(m_fd.Get(), FALLOC_FL_KEEP_SIZE, 0, length);
 }
 
 Outcome DestinationFile::Write(std::span<const std::byte> bytes) {
   while (!bytes.empty()) {
-    ssize_t count = m_calls->Write(m_fd.Get(), bytes.data(), bytes.size());
+    ssize_t count = Calls().Write(m_fd.Get(), bytes.data(), bytes.size());
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) return FailureOf(m_finalPath, errno);
     Count(count);
@@ -249,14 +247,14 @@ Outcome DestinationFile::Commit() {
     (void)::sync_file_range(m_fd.Get(), 0, 0, SYNC_FILE_RANGE_WRITE);
   }
   UniqueFd replaced(
-      letGoEarly ? m_calls->Open(m_finalPath.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0) : -1);
+      letGoEarly ? Calls().Open(m_finalPath.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0) : -1);
   bool closed = CloseFd();
   Renamed renamed =
-      closed ? Rename(*m_calls, m_temporaryPath, m_finalPath, m_mayReplace) : Renamed::Failed;
+      closed ? Rename(Calls(), m_temporaryPath, m_finalPath, m_mayReplace) : Renamed::Failed;
   if (renamed == Renamed::Failed) return FailureOf(m_finalPath, errno);
   // A part's name that cannot be removed now is tried again as the file is let go, and failing
   // that, by the sweep of a later run.
-  if (renamed == Renamed::Moved || m_calls->UnlinkAt(AT_FDCWD, m_temporaryPath.c_str(), 0) == 0) {
+  if (renamed == Renamed::Moved || Calls().UnlinkAt(AT_FDCWD, m_temporaryPath.c_str(), 0) == 0) {
     m_temporaryPath.clear();
     ThisThreadsUnfinishedEntries().part.Forget();
   }
@@ -267,10 +265,10 @@ Outcome DestinationFile::Commit() {
 // A new destination gets the file's name at once: a link never replaces anything, so an entry that
 // someone made there meanwhile makes it take the hidden name and the rename instead.
 Outcome DestinationFile::CommitUnnamed() {
-  if (!m_replaces && LinkUnnamed(*m_calls, m_fd.Get(), m_finalPath)) {
+  if (!m_replaces && LinkUnnamed(Calls(), m_fd.Get(), m_finalPath)) {
     if (!CloseFd()) {
       Failure failure = FailureOf(m_finalPath, errno);
-      m_calls->UnlinkAt(AT_FDCWD, m_finalPath.c_str(), 0);
+      Calls().UnlinkAt(AT_FDCWD, m_finalPath.c_str(), 0);
       return failure;
     }
     m_directories->NoteNewEntry(m_finalPath, false);
@@ -283,11 +281,13 @@ Outcome DestinationFile::CommitUnnamed() {
   return Commit();
 }
 
+FileCalls& DestinationFile::Calls() const { return m_directories->Calls(); }
+
 // Closed through the calls, whose answer may be the first to tell of a write that failed; the
 // descriptor is gone whatever it says.
 bool DestinationFile::CloseFd() {
   if (!m_fd.IsOpen()) return true;
-  return m_calls->Close(m_fd.Release()) == 0;
+  return Calls().Close(m_fd.Release()) == 0;
 }
 
 }  // namespace quavermill

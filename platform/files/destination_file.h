@@ -37,7 +37,7 @@ class DestinationFile {
 
   // For a copy that moves the bytes inside the kernel.
   int Fd() const { return m_fd.Get(); }
-  FileCalls& Calls() const { return *m_calls; }
+  FileCalls& Calls() const;
   // Where the file goes: the destination, or the file a link there leads to.
   const std::string& Path() const { return m_finalPath; }
   // Reserves room for a file of `length` bytes before it is written, where that makes writing it
@@ -60,18 +60,18 @@ class DestinationFile {
   void WriteBesideOthers() { m_besideOthers = true; }
 
  private:
-  DestinationFile(FileCalls& calls, UniqueFd fd, std::string temporaryPath, std::string finalPath,
-                  bool replaces);
+  DestinationFile(DirectorySnapshot& directories, UniqueFd fd, std::string temporaryPath,
+                  std::string finalPath, bool replaces);
   Outcome CommitUnnamed();
   bool CloseFd();
 
-  FileCalls* m_calls;
   UniqueFd m_fd;
   std::string m_temporaryPath;  // the hidden name while one exists; empty once committed
   std::string m_finalPath;
   bool m_replaces;  // an entry stood at the destination when it was created
-  // The snapshot the place was found in, told of the entry once it is in place.
-  DirectorySnapshot* m_directories = nullptr;
+  // The snapshot the place was found in, whose calls make the file and which is told of the entry
+  // once it is in place.
+  DirectorySnapshot* m_directories;
   // The entry stays what a listing took it for: a file, or a link that is followed afresh. In place
   // of anything else, the listing must be read again.
   bool m_keepsListedKind = true;
